@@ -1,0 +1,57 @@
+#pragma once
+
+#include "AppRecord.h"
+#include "Failure.h"
+
+#include <QString>
+#include <QStringList>
+
+// Everything outside the program that the controller calls. Operations that
+// can fail throw a Failure; the controller decides what the user sees.
+class PlatformServices
+{
+public:
+    enum MessageStyle {
+        Critical = 16,        // critical icon, OK
+        OkCancelQuestion = 33, // question icon, OK and Cancel
+        Information = 64,     // information icon, OK
+    };
+    enum MessageResult { Ok = 1, Cancel = 2 };
+
+    virtual ~PlatformServices() = default;
+
+    // Modal; returns the number of the button pressed (Ok or Cancel).
+    virtual int messageBox(const QString &text, int style, const QString &title) = 0;
+    // Modal; Cancel gives the empty text.
+    virtual QString inputBox(const QString &prompt, const QString &title,
+                             const QString &defaultAnswer) = 0;
+
+    // Starts a program without waiting for it. The arguments are handed over
+    // as they are, never through a shell.
+    virtual void launchProgram(const QString &program, const QStringList &arguments) = 0;
+
+    // The file is gone from its folder afterwards (moved to the trash where
+    // the volume has one).
+    virtual void deleteFile(const QString &path) = 0;
+    // Never replaces an existing file: a name already taken is a failure.
+    virtual void renameFile(const QString &oldPath, const QString &newPath) = 0;
+    virtual qint64 fileLength(const QString &path) = 0;
+
+    virtual QString upperCase(const QString &text) = 0;
+    // Pattern formatting with '#' digit places and ',' for the locale's
+    // thousands grouping; other characters are copied in place.
+    virtual QString formatNumber(qint64 number, const QString &pattern) = 0;
+    // Shortest decimal form, the user's decimal separator, no grouping.
+    virtual QString numberText(double number) = 0;
+
+    virtual QString readSetting(const QString &application, const QString &section,
+                                const QString &key, const QString &defaultValue) = 0;
+    virtual void writeSetting(const QString &application, const QString &section,
+                              const QString &key, const QString &value) = 0;
+
+    virtual AppRecord appRecord() = 0;
+
+    // The failure remembered by a resume-next sequence (number 0: none).
+    virtual Failure lastFailure() = 0;
+    virtual void setLastFailure(const Failure &failure) = 0;
+};

@@ -1,0 +1,375 @@
+#include "ViewerController.h"
+
+#include "PlatformServices.h"
+
+#include <cmath>
+
+namespace {
+
+const QString SettingsApplication = QStringLiteral("QUORVEL");
+const QString DriveKey = QStringLiteral("DRIVE1");
+const QString DirKey = QStringLiteral("DIR1");
+const QString WeightPattern = QStringLiteral("#,ko ###");
+const QString CrLf = QStringLiteral("\r\n");
+
+// Integer conversion of a size, ties to the even integer.
+qint64 roundHalfEven(double value)
+{
+    return static_cast<qint64>(std::nearbyint(value));
+}
+
+class EventDepthGuard
+{
+public:
+    explicit EventDepthGuard(int &depth)
+        : m_depth(depth)
+    {
+        ++m_depth;
+    }
+    ~EventDepthGuard() { --m_depth; }
+    EventDepthGuard(const EventDepthGuard &) = delete;
+    EventDepthGuard &operator=(const EventDepthGuard &) = delete;
+
+private:
+    int &m_depth;
+};
+
+} // namespace
+
+ViewerController::ViewerController(WindowModel &model, PlatformServices &services)
+    : m_model(model)
+    , m_services(services)
+{
+}
+
+QString ViewerController::separator()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("\\");
+#else
+    return QStringLiteral("/");
+#endif
+}
+
+QString ViewerController::fileManager()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("explorer.exe");
+#else
+    return QStringLiteral("xdg-open");
+#endif
+}
+
+QString ViewerController::defaultDrive()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("c:\\");
+#else
+    return QStringLiteral("/");
+#endif
+}
+
+template<typename Operation>
+void ViewerController::runEvent(Operation operation)
+{
+    const bool outermost = m_eventDepth == 0;
+    EventDepthGuard guard(m_eventDepth);
+    if (!outermost) {
+        operation();
+        return;
+    }
+    try {
+        operation();
+    } catch (const Failure &failure) {
+        m_services.messageBox(failure.description(), PlatformServices::Critical,
+                              m_services.appRecord().title);
+    }
+}
+
+template<typename Step>
+void ViewerController::resumeNext(Step step)
+{
+    try {
+        step();
+    } catch (const Failure &failure) {
+        m_services.setLastFailure(failure);
+    }
+}
+
+// --- Start-up and shut-down -------------------------------------------------
+
+void ViewerController::form1Load()
+{
+    EventDepthGuard guard(m_eventDepth);
+    m_services.setLastFailure(Failure());
+
+    RestoreLocation();
+    resumeNext([this] {
+        if (m_model.listCount() > 0)
+            m_model.setListIndex(0);
+    });
+    resumeNext([this] { BuildCaption(); });
+    resumeNext([this] { m_model.setMenuVisible(false); });
+
+    const Failure failure = m_services.lastFailure();
+    if (failure.isFailure())
+        m_services.messageBox(failure.description(), PlatformServices::Critical,
+                              QStringLiteral("form load"));
+}
+
+void ViewerController::RestoreLocation()
+{
+    const QString section = m_services.appRecord().title;
+    resumeNext([&] {
+        m_model.setDrive(
+            m_services.readSetting(SettingsApplication, section, DriveKey, defaultDrive()));
+    });
+    resumeNext([&] {
+        m_model.setDirPath(m_services.readSetting(SettingsApplication, section, DirKey,
+                                                  m_services.appRecord().programFolder));
+    });
+}
+
+void ViewerController::BuildCaption()
+{
+    const AppRecord record = m_services.appRecord();
+    m_model.setCaption(record.comments + QStringLiteral(" v:") + QString::number(record.major)
+                       + QLatin1Char('.') + QString::number(record.minor) + QLatin1Char('.')
+                       + QString::number(record.revision));
+}
+
+void ViewerController::form1Unload()
+{
+    EventDepthGuard guard(m_eventDepth);
+    try {
+        SaveLocation();
+    } catch (const Failure &failure) {
+        // The location is lost for the next run; say so before leaving.
+        m_services.messageBox(failure.description(), PlatformServices::Critical,
+                              m_services.appRecord().title);
+    }
+    SayFarewell();
+}
+
+void ViewerController::SaveLocation()
+{
+    const QString section = m_services.appRecord().title;
+    m_services.writeSetting(SettingsApplication, section, DriveKey, m_model.drive());
+    m_services.writeSetting(SettingsApplication, section, DirKey, m_model.dirPath());
+}
+
+void ViewerController::SayFarewell()
+{
+    const AppRecord record = m_services.appRecord();
+    m_services.messageBox(record.legalCopyright + QStringLiteral(" vous remercie d'utiliser ")
+                              + CrLf + record.comments,
+                          PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
+}
+
+// --- Folder browsing --------------------------------------------------------
+
+void ViewerController::drive1Change()
+{
+    runEvent([this] { m_model.setDirPath(m_model.drive()); });
+}
+
+void ViewerController::dir1Change()
+{
+    runEvent([this] { m_model.setFilePath(m_model.dirPath()); });
+}
+
+QString ViewerController::FullPath() const
+{
+    return m_model.dirPath() + separator() + m_model.fileName();
+}
+
+// --- Preview and status line ------------------------------------------------
+
+void ViewerController::file1Click()
+{
+    runEvent([this] { ShowPreview(); });
+}
+
+void ViewerController::ShowPreview()
+{
+    m_model.setText1(FullPath());
+    m_model.setGifPath(m_model.text1());
+    m_model.setPanelText(1, m_services.upperCase(m_model.fileName()));
+
+    // A file the view cannot show is said so in the view itself; a box here
+    // would stop a user browsing with the arrow keys at every broken file.
+    const double gifWidth = m_model.gifWidth();
+    const double gifHeight = m_model.gifHeight();
+    if (m_model.gifReadable())
+        m_model.setPanelText(2, QStringLiteral("Taille: ") + m_services.numberText(gifWidth)
+                                    + QLatin1Char('*') + m_services.numberText(gifHeight));
+    else
+        m_model.setPanelText(2, QString());
+
+    QString weight;
+    try {
+        weight = QStringLiteral("Poids: ")
+                 + m_services.formatNumber(m_services.fileLength(m_model.gifPath()), WeightPattern);
+    } catch (const Failure &) {
+        // Gone or unreadable meanwhile: no weight to show, and no box either.
+    }
+    m_model.setPanelText(3, weight);
+
+    const float left = (static_cast<float>(m_model.frame2Width()) - static_cast<float>(gifWidth))
+                       / 2.0f;
+    const qint64 top = roundHalfEven(m_model.frame2Height()) / 2 - roundHalfEven(gifHeight) / 2;
+    m_model.setGifLeft(left);
+    m_model.setGifTop(static_cast<double>(top));
+}
+
+void ViewerController::clearPreview()
+{
+    m_model.setText1(QString());
+    m_model.setGifPath(QString());
+    for (int panel = 1; panel <= 3; ++panel)
+        m_model.setPanelText(panel, QString());
+}
+
+// --- File commands ----------------------------------------------------------
+
+void ViewerController::mnuDelClick()
+{
+    runEvent([this] { DeleteSelected(); });
+}
+
+void ViewerController::mnuRenClick()
+{
+    runEvent([this] { RenameSelected(); });
+}
+
+void ViewerController::DeleteSelected()
+{
+    // With no selection the path names the folder itself: never touch it.
+    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+        return;
+    const QString path = FullPath();
+    const int index = m_model.listIndex();
+
+    if (m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"),
+                              PlatformServices::OkCancelQuestion, path)
+        != PlatformServices::Ok)
+        return;
+
+    m_services.deleteFile(path);
+    m_model.refreshFiles();
+    selectAfterReread(index > 1 ? index - 1 : 0);
+}
+
+void ViewerController::RenameSelected()
+{
+    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+        return;
+    const QString oldPath = FullPath();
+    const int index = m_model.listIndex();
+    const QString oldName = m_model.fileName();
+
+    const QString answer = m_services.inputBox(QStringLiteral("Modifier le nom du GIF ?"),
+                                               QStringLiteral("MODIFICATION"), oldName);
+    if (answer.isEmpty() || answer == oldName)
+        return;
+
+    const QString reason = invalidNameReason(answer);
+    if (!reason.isEmpty()) {
+        m_services.messageBox(reason, PlatformServices::Critical, QStringLiteral("MODIFICATION"));
+        return;
+    }
+
+    m_services.renameFile(oldPath, m_model.dirPath() + separator() + answer);
+    m_model.refreshFiles();
+    selectAfterReread(index);
+}
+
+QString ViewerController::invalidNameReason(const QString &name) const
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("« %1 » n'est pas un nom de fichier.").arg(name);
+    QString forbidden = QStringLiteral("/");
+#ifdef Q_OS_WIN
+    forbidden += QStringLiteral("\\:*?\"<>|");
+#endif
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20)
+            return QStringLiteral("Le nom ne peut pas contenir de caractère de contrôle.");
+        if (forbidden.contains(c))
+            return QStringLiteral("Le nom ne peut pas contenir « %1 » : le GIF resterait dans "
+                                  "son dossier sous un seul nom.")
+                .arg(c);
+    }
+    return QString();
+}
+
+// The entry at the wanted place may be gone with the file: fall back to the
+// last entry, and when nothing is left clear what showed the vanished file.
+void ViewerController::selectAfterReread(int index)
+{
+    const int count = m_model.listCount();
+    if (count <= 0) {
+        clearPreview();
+        return;
+    }
+    m_model.setListIndex(index < count ? index : count - 1);
+}
+
+// --- Keys, mouse and menu ---------------------------------------------------
+
+void ViewerController::form1KeyDown(int keyCode, int /*shift*/)
+{
+    runEvent([this, keyCode] {
+        if (keyCode == KeyDelete)
+            DeleteSelected();
+        else if (keyCode == KeyF1)
+            ShowKeyHelp();
+        else if (keyCode == KeyF2)
+            RenameSelected();
+    });
+}
+
+void ViewerController::ShowKeyHelp()
+{
+    m_services.messageBox(QStringLiteral("Tapez F1 pour de l'aide") + CrLf
+                              + QStringLiteral("Tapez F2 pour modifierle Nom du GIF") + CrLf
+                              + QStringLiteral("Tapez <SUPPR.> pour le supprimer"),
+                          PlatformServices::Information,
+                          QStringLiteral("AIDE ") + m_services.appRecord().title);
+}
+
+void ViewerController::file1MouseDown(int button)
+{
+    runEvent([this, button] { ShowFileMenu(button); });
+}
+
+void ViewerController::ShowFileMenu(int button)
+{
+    if (button == 2)
+        m_model.popupMenu();
+}
+
+void ViewerController::file1DoubleClick()
+{
+    runEvent([this] { OpenFolderInExplorer(); });
+}
+
+void ViewerController::frame2DoubleClick()
+{
+    runEvent([this] { OpenFileInExplorer(); });
+}
+
+void ViewerController::OpenFolderInExplorer()
+{
+    m_services.launchProgram(fileManager(), {m_model.dirPath()});
+}
+
+void ViewerController::OpenFileInExplorer()
+{
+    m_services.launchProgram(fileManager(), {FullPath()});
+}
+
+void ViewerController::mnuQuiClick()
+{
+    runEvent([this] { m_model.closeWindow(); });
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "WindowModel.h"
+
+class PlatformServices;
+
+// The behaviour behind the main window. It keeps no data between events: the
+// controls are the state. Every event entry runs one operation to completion.
+//
+// A failure met inside an operation travels up to the outermost running
+// event: there the start sequence remembers it and goes on, and any other
+// event shows its description in a critical box and leaves the controls as
+// they were.
+class ViewerController : public WindowEvents
+{
+public:
+    static constexpr int KeyDelete = 46;
+    static constexpr int KeyF1 = 112;
+    static constexpr int KeyF2 = 113;
+
+    ViewerController(WindowModel &model, PlatformServices &services);
+
+    void form1Load() override;
+    void form1Unload() override;
+    void form1KeyDown(int keyCode, int shift) override;
+    void drive1Change() override;
+    void dir1Change() override;
+    void file1Click() override;
+    void file1DoubleClick() override;
+    void file1MouseDown(int button) override;
+    void frame2DoubleClick() override;
+    void mnuRenClick() override;
+    void mnuDelClick() override;
+    void mnuQuiClick() override;
+
+    // The selected file's path: the folder, a separator and the name, joined
+    // as they stand (at a root folder the separator is doubled; with no
+    // selection the path ends in the separator).
+    QString FullPath() const;
+
+    void ShowPreview();
+    void DeleteSelected();
+    void RenameSelected();
+    void ShowKeyHelp();
+    void ShowFileMenu(int button);
+    void OpenFolderInExplorer();
+    void OpenFileInExplorer();
+
+    static QString separator();
+    static QString fileManager();
+    static QString defaultDrive();
+
+private:
+    template<typename Operation>
+    void runEvent(Operation operation);
+    template<typename Step>
+    void resumeNext(Step step);
+
+    void RestoreLocation();
+    void BuildCaption();
+    void SaveLocation();
+    void SayFarewell();
+
+    void selectAfterReread(int index);
+    void clearPreview();
+    QString invalidNameReason(const QString &name) const;
+
+    WindowModel &m_model;
+    PlatformServices &m_services;
+    // How many events are running inside each other; an event raised from
+    // inside a setter is nested and lets its failure travel to its caller.
+    int m_eventDepth = 0;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QString>
+
+// The events the window delivers, one entry per routed event. The controller
+// implements them; the window calls them for a user's action and also, from
+// inside a setter, when code changes the drive, the folder or the selection.
+class WindowEvents
+{
+public:
+    virtual ~WindowEvents() = default;
+
+    virtual void form1Load() = 0;
+    virtual void form1Unload() = 0;
+    // Called before the focused control gets the key.
+    virtual void form1KeyDown(int keyCode, int shift) = 0;
+    virtual void drive1Change() = 0;
+    virtual void dir1Change() = 0;
+    virtual void file1Click() = 0;
+    virtual void file1DoubleClick() = 0;
+    virtual void file1MouseDown(int button) = 0;
+    virtual void frame2DoubleClick() = 0;
+    virtual void mnuRenClick() = 0;
+    virtual void mnuDelClick() = 0;
+    virtual void mnuQuiClick() = 0;
+};
+
+// The controls of the main window as the controller sees them. Positions and
+// sizes are in twips.
+//
+// Rules the controller relies on:
+// - setDrive raises drive1Change, setDirPath raises dir1Change and
+//   setListIndex raises file1Click, each before the setter returns, exactly
+//   as a user's change would.
+// - setFilePath re-reads the folder and leaves no selection; no event follows.
+// - Setters that cannot do what they are asked (a drive that cannot be read,
+//   a folder that does not exist) throw a Failure and change nothing.
+class WindowModel
+{
+public:
+    virtual ~WindowModel() = default;
+
+    // Form1
+    virtual void setCaption(const QString &caption) = 0;
+    virtual void closeWindow() = 0;
+
+    // Drive1
+    virtual QString drive() const = 0;
+    virtual void setDrive(const QString &drive) = 0;
+
+    // Dir1
+    virtual QString dirPath() const = 0;
+    virtual void setDirPath(const QString &path) = 0;
+
+    // File1 (pattern "*.gif")
+    virtual void setFilePath(const QString &folder) = 0;
+    virtual QString fileName() const = 0; // empty with no selection
+    virtual int listIndex() const = 0;    // -1 for none
+    virtual void setListIndex(int index) = 0;
+    virtual int listCount() const = 0;
+    virtual void refreshFiles() = 0;
+
+    // Text1
+    virtual QString text1() const = 0;
+    virtual void setText1(const QString &text) = 0;
+
+    // Frame2
+    virtual double frame2Width() const = 0;
+    virtual double frame2Height() const = 0;
+
+    // Gif89a1: writing the path loads the GIF and starts it; an empty path
+    // shows nothing. A file it cannot show leaves gifReadable() false and the
+    // view telling the user so in its place.
+    virtual QString gifPath() const = 0;
+    virtual void setGifPath(const QString &path) = 0;
+    virtual bool gifReadable() const = 0;
+    virtual double gifWidth() const = 0;
+    virtual double gifHeight() const = 0;
+    virtual void setGifLeft(double left) = 0;
+    virtual void setGifTop(double top) = 0;
+
+    // SB1, panels 1 to 3
+    virtual void setPanelText(int panel, const QString &text) = 0;
+
+    // mnuFILE
+    virtual void setMenuVisible(bool visible) = 0;
+    virtual void popupMenu() = 0;
+};
