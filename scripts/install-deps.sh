@@ -1,0 +1,31 @@
+#!/bin/sh
+# Installs the Debian packages Vimbrel needs that this machine lacks.
+#   scripts/install-deps.sh         to build and run the program
+#   scripts/install-deps.sh --test  also what the tests need (X server, fuzzing)
+set -eu
+
+packages="cmake g++ make qt6-base-dev qt6-translations-l10n libgif-dev xdg-utils fonts-dejavu-core"
+if [ "${1:-}" = "--test" ]; then
+  packages="$packages xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev python3"
+fi
+
+missing=""
+for package in $packages; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+
+if [ -z "$missing" ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+else
+  as_root="sudo"
+fi
+echo "Installing:$missing"
+$as_root apt-get update -qq
+# shellcheck disable=SC2086
+DEBIAN_FRONTEND=noninteractive $as_root apt-get install -y -qq --no-install-recommends $missing
