@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QListWidget>
+
+// The directory list in the classic style: the folders from the root down to
+// the current one, shown open and indented, then the current folder's
+// sub-folders. A double-click or Enter on an entry opens it.
+class DirList : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    explicit DirList(QWidget *parent = nullptr);
+
+    QString path() const;
+    // Moves to `path`. A drive's mount point given alone moves to the folder
+    // last visited on that drive in this run, if any. Throws Failure (path not
+    // found, or access error) for a folder that is missing or cannot be read,
+    // and then changes nothing. Never emits pathChanged.
+    void setPath(const QString &path);
+
+signals:
+    // The user opened another folder (not emitted for setPath).
+    void pathChanged();
+};

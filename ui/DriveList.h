@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QComboBox>
+
+// The drive list: the mounted volumes a user would pick, the root first, then
+// real file systems (no pseudo file systems). A drive's text is its mount
+// point's path ("c:\" style roots on Windows).
+class DriveList : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit DriveList(QWidget *parent = nullptr);
+
+    QString drive() const;
+    // Selects the drive whose text is `drive`; throws Failure (device
+    // unavailable) for a drive that is not mounted or cannot be read, and then
+    // changes nothing. Never emits driveChanged.
+    void setDrive(const QString &drive);
+
+    // Re-reads the mounted volumes, keeping the current drive when it is still there.
+    void refreshDrives();
+
+signals:
+    // The user picked a drive (not emitted for setDrive).
+    void driveChanged();
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QListView>
+
+class QStringListModel;
+
+// The file list: the names of a folder's files matching "*.gif" in any case,
+// dot files hidden, sorted by name ignoring case. Listing reads only names and
+// types, so a folder of 100,000 files fills at once.
+class FileList : public QListView
+{
+    Q_OBJECT
+
+public:
+    explicit FileList(QWidget *parent = nullptr);
+
+    QString path() const;
+    // Re-reads `folder` and leaves no selection. Throws Failure for a folder
+    // that cannot be read, and then changes nothing. Emits nothing.
+    void setPath(const QString &folder);
+    void refresh();
+
+    QString fileName() const; // empty with no selection
+    int listIndex() const;    // -1 for none
+    // Selects the entry (or nothing for -1) and scrolls to it. Emits nothing.
+    void setListIndex(int index);
+    int listCount() const;
+
+signals:
+    // The user selected an entry (click, arrow keys...), not for setListIndex.
+    void selectionMade();
+    void entryDoubleClicked();
+    // Any mouse button pressed on the list (1 left, 2 right, 4 middle); the
+    // right button never changes the selection.
+    void mouseButtonPressed(int button);
+};
