@@ -1,0 +1,11 @@
+#pragma once
+
+namespace vimbrel {
+
+class GifEngine
+{
+public:
+    GifEngine() = default;
+};
+
+} // namespace vimbrel
