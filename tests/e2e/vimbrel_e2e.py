@@ -1,0 +1,388 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: the real vimbrel in a private Xvfb, driven by xdotool.
+
+Usage: vimbrel_e2e.py SCENARIO PATH_TO_VIMBREL ARTEFACT_FOLDER
+Screenshots of the main states go to ARTEFACT_FOLDER/SCENARIO/.
+"""
+
+import os
+import sys
+import time
+
+import harness
+from harness import (BLUE, CAPTION, FAREWELL_TITLE, FILE1, FRAME2, GREEN, HELP_TITLE,
+                     INNER_SIZE, LOAD_FAILURE_TITLE, RED, RENAME_TITLE, E2EFailure, Session,
+                     fail, poll, px)
+
+GIF_SIZE = 40  # pixels, every fixture
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+# --- the main window ----------------------------------------------------------
+
+
+def open_main_window(s):
+    """Waits for the main window under its full caption and checks its size."""
+    window = s.wait_window(CAPTION)
+    info = s.window_info(window)
+    check((info["width"], info["height"]) == INNER_SIZE,
+          "inner size is %dx%d pixels, expected %dx%d (6450x4545 twips at 96 DPI)"
+          % (info["width"], info["height"], INNER_SIZE[0], INNER_SIZE[1]))
+    return window
+
+
+def origin(s, window):
+    info = s.window_info(window)
+    return info["x"], info["y"]
+
+
+def frame2_region(s, window):
+    x, y = origin(s, window)
+    return (x + FRAME2[0], y + FRAME2[1], FRAME2[2], FRAME2[3])
+
+
+def wait_preview(s, window, colour, state):
+    """Waits until the GIF of `colour`, and no other fixture, is centred in Frame2."""
+    region = frame2_region(s, window)
+    others = [c for c in (RED, BLUE, GREEN) if c != colour]
+    # Centring from the twips rule: left = (3315 - 600) / 2, top = 3135 // 2 - 600 // 2.
+    want_left = region[0] + px((3315 - GIF_SIZE * 15) / 2)
+    want_top = region[1] + px(3135 // 2 - (GIF_SIZE * 15) // 2)
+    last = {}
+
+    def shown():
+        s.check_running()
+        shot = s.grab()
+        count, box = shot.find(colour, region)
+        strays = [c for c in others if shot.find(c, region)[0]]
+        last.update(count=count, box=box, strays=strays)
+        return shot if count == GIF_SIZE * GIF_SIZE and not strays else None
+
+    try:
+        poll("the %s GIF in the preview frame" % state, shown)
+    except E2EFailure:
+        s.screenshot(state + "-not-shown")
+        fail("preview frame does not show exactly the %s GIF: %d of its pixels there "
+             "(want %d), bounding box %s, other fixture colours there: %s"
+             % (state, last.get("count", 0), GIF_SIZE * GIF_SIZE, last.get("box"),
+                last.get("strays")))
+    box = last["box"]
+    check(box[2] - box[0] + 1 == GIF_SIZE and box[3] - box[1] + 1 == GIF_SIZE,
+          "%s GIF drawn as %s, not a %d-pixel square" % (state, box, GIF_SIZE))
+    check(abs(box[0] - want_left) <= 1 and abs(box[1] - want_top) <= 1,
+          "%s GIF not centred in Frame2: top-left at %d,%d, expected about %.1f,%.1f"
+          % (state, box[0], box[1], want_left, want_top))
+    s.screenshot("preview-" + state)
+
+
+def file_list_point(s, window, dx, dy):
+    x, y = origin(s, window)
+    return x + FILE1[0] + dx, y + FILE1[1] + dy
+
+
+def first_entry(s, window):
+    return file_list_point(s, window, 30, 9)
+
+
+def empty_part_of_file_list(s, window):
+    # Below the few entries a test folder holds.
+    return file_list_point(s, window, 60, FILE1[3] - 15)
+
+
+def open_file_menu(s, window):
+    """Right-clicks the file list and waits for the popup menu."""
+    before = set(s.program_windows())
+    s.focus(window)
+    x, y = empty_part_of_file_list(s, window)
+    s.click(x, y, button=3)
+
+    def menu():
+        s.check_running()
+        for candidate in set(s.program_windows()) - before:
+            info = s.window_info(candidate)
+            # A tooltip is override-redirect too, but one line high; the menu
+            # holds three entries and a separator.
+            if info["override_redirect"] and info["height"] >= 50:
+                return candidate
+        return None
+
+    popup = poll("the popup menu after a right click on the file list", menu)
+    s.screenshot("popup-menu")
+    return popup
+
+
+def menu_command(s, window, accelerator):
+    popup = open_file_menu(s, window)
+    s.xdotool("key", accelerator)
+    s.wait_window_gone(popup)
+
+
+def answer_farewell_and_check_exit(s):
+    box = s.wait_window(FAREWELL_TITLE)
+    s.screenshot("farewell")
+    check(s.program.poll() is None, "vimbrel ended before the farewell box was answered")
+    s.key(box, "Return")
+    status = s.wait_exit()
+    check(status == 0, "vimbrel ended with status %d after the farewell box" % status)
+
+
+def quit_by_menu(s, window):
+    menu_command(s, window, "q")
+    answer_farewell_and_check_exit(s)
+
+
+def check_saved_location(s, drive, folder):
+    settings = s.read_settings()
+    check(settings.get("DIR1") == folder,
+          "DIR1 saved as %r, expected %r" % (settings.get("DIR1"), folder))
+    check(settings.get("DRIVE1") == drive,
+          "DRIVE1 saved as %r, expected %r" % (settings.get("DRIVE1"), drive))
+
+
+def press_and_wait_box(s, window, key, title):
+    s.key(window, key)
+    box = s.wait_window(title)
+    return box
+
+
+def answer_box(s, box, key):
+    s.key(box, key)
+    s.wait_window_gone(box)
+
+
+# --- scenarios ----------------------------------------------------------------
+
+
+def start_and_quit_by_menu(s):
+    """Start restores the stored folder and previews its first GIF; Quitter in the
+    popup menu says farewell, ends the program and stores the location."""
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    check(not s.visible_windows(LOAD_FAILURE_TITLE), "a 'form load' box came with a good folder")
+    wait_preview(s, window, RED, "first")
+    quit_by_menu(s, window)
+    check_saved_location(s, "/", s.folder)
+
+
+def first_run_without_settings(s):
+    """With no settings the program folder is shown, no box comes up, and the
+    location is stored at the end."""
+    s.start_program()
+    window = open_main_window(s)
+    s.screenshot("first-run")
+    check(not s.visible_windows(LOAD_FAILURE_TITLE), "a 'form load' box showed on a first run")
+    quit_by_menu(s, window)
+    check_saved_location(s, "/", os.path.dirname(s.exe))
+
+
+def stored_folder_missing(s):
+    """A stored folder that is gone is reported in a 'form load' box before the
+    window shows; the window opens all the same."""
+    s.add_gifs({"a.gif": "red.gif"})
+    s.write_settings("/", os.path.join(s.root, "gone folder"))
+    s.start_program()
+    box = s.wait_window(LOAD_FAILURE_TITLE)
+    s.screenshot("form-load-box")
+    check(not s.visible_windows(CAPTION), "the main window showed before the 'form load' box")
+    answer_box(s, box, "Return")
+    window = open_main_window(s)
+    s.screenshot("opened-after-failure")
+    check(not s.visible_windows(LOAD_FAILURE_TITLE), "the 'form load' box came back")
+    quit_by_menu(s, window)
+
+
+def help_key(s):
+    """F1 shows the key help from anywhere, the path box included; ordinary
+    letters run nothing."""
+    s.add_gifs({"a.gif": "red.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+    # Had "." "p" or "q" opened a box, it would take the F1 and no help would show.
+    s.key(window, "period", "p", "q")
+    box = press_and_wait_box(s, window, "F1", HELP_TITLE)
+    s.screenshot("help-box")
+    others = set(s.program_windows()) - {window, box}
+    check(not [w for w in others if s.window_name(w)],
+          "other windows came up with the help box: %s" % [s.window_name(w) for w in others])
+    answer_box(s, box, "Return")
+
+    # Text1 sits in Frame1 at (300, 3840), 5175 twips wide.
+    x, y = origin(s, window)
+    s.click(x + px(240 + 300) + 100, y + px(300 + 3840) + px(255) / 2)
+    box = press_and_wait_box(s, window, "F1", HELP_TITLE)
+    s.screenshot("help-box-from-path-box")
+    answer_box(s, box, "Return")
+    check(s.program.poll() is None, "vimbrel ended after the help box")
+    quit_by_menu(s, window)
+
+
+def delete_files(s):
+    """Delete asks with the file's full path as title; Escape keeps the file, OK
+    moves it to the trash and previews the neighbour; the menu entry does the same."""
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif", "c.gif": "green.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+
+    a_path = os.path.join(s.folder, "a.gif")
+    box = press_and_wait_box(s, window, "Delete", a_path)
+    s.screenshot("delete-confirmation")
+    answer_box(s, box, "Escape")
+    check(s.folder_names() == ["a.gif", "b.gif", "c.gif"],
+          "Escape in the confirmation still changed the folder: %s" % s.folder_names())
+    wait_preview(s, window, RED, "kept-after-escape")
+
+    box = press_and_wait_box(s, window, "Delete", a_path)
+    answer_box(s, box, "Return")
+    poll("a.gif to leave the folder", lambda: "a.gif" not in s.folder_names())
+    check(s.folder_names() == ["b.gif", "c.gif"], "folder after delete: %s" % s.folder_names())
+    check(s.trashed_names() == ["a.gif"],
+          "trash after delete holds %s, expected a.gif" % s.trashed_names())
+    wait_preview(s, window, BLUE, "neighbour-after-delete")
+
+    popup = open_file_menu(s, window)
+    s.xdotool("key", "s")
+    box = s.wait_window(os.path.join(s.folder, "b.gif"))
+    s.wait_window_gone(popup)
+    answer_box(s, box, "Return")
+    poll("b.gif to leave the folder", lambda: "b.gif" not in s.folder_names())
+    check(s.trashed_names() == ["a.gif", "b.gif"], "trash holds %s" % s.trashed_names())
+    wait_preview(s, window, GREEN, "neighbour-after-menu-delete")
+
+    quit_by_menu(s, window)
+    check_saved_location(s, "/", s.folder)
+
+
+def rename_files(s):
+    """F2 offers the current name; Escape renames nothing; a new name renames the
+    file on disk and the entry now at the same place is previewed."""
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+
+    box = press_and_wait_box(s, window, "F2", RENAME_TITLE)
+    s.screenshot("rename-box")
+    answer_box(s, box, "Escape")
+    check(s.folder_names() == ["a.gif", "b.gif"],
+          "Escape in the rename box changed the folder: %s" % s.folder_names())
+
+    # Typing before the offered text proves the offer was exactly "a.gif".
+    box = press_and_wait_box(s, window, "F2", RENAME_TITLE)
+    s.key(box, "Home")
+    s.type_text("z")
+    s.screenshot("rename-typed")
+    answer_box(s, box, "Return")
+    poll("a.gif renamed to za.gif", lambda: s.folder_names() == ["b.gif", "za.gif"])
+    wait_preview(s, window, BLUE, "same-place-after-rename")
+
+    popup = open_file_menu(s, window)
+    s.xdotool("key", "r")
+    box = s.wait_window(RENAME_TITLE)
+    s.wait_window_gone(popup)
+    s.key(box, "ctrl+a")
+    s.type_text("zz.gif")
+    answer_box(s, box, "Return")
+    poll("b.gif renamed to zz.gif", lambda: s.folder_names() == ["za.gif", "zz.gif"])
+    wait_preview(s, window, RED, "same-place-after-menu-rename")
+
+    quit_by_menu(s, window)
+    check_saved_location(s, "/", s.folder)
+
+
+def open_in_file_manager(s):
+    """A double-click on a file opens the folder, one on the preview frame the
+    file, each handed to the file manager as one unsplit argument."""
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+
+    def wait_calls(count, what):
+        poll(what, lambda: len(s.launches()) >= count)
+        # One double-click must give one launch, not one per click.
+        time.sleep(0.5)
+        check(len(s.launches()) == count,
+              "file manager started %d times, expected %d: %s"
+              % (len(s.launches()), count, s.launches()))
+
+    s.focus(window)
+    x, y = first_entry(s, window)
+    s.click(x, y, repeat=2)
+    wait_calls(1, "the file manager after a double-click on a file")
+    check(s.launches()[0] == [s.folder],
+          "double-click on a file launched with %r, expected the one argument %r"
+          % (s.launches()[0], s.folder))
+
+    # A corner of Frame2, away from the centred image.
+    fx, fy, _, _ = frame2_region(s, window)
+    s.click(fx + 8, fy + 8, repeat=2)
+    wait_calls(2, "the file manager after a double-click on the preview frame")
+    check(s.launches()[1] == [os.path.join(s.folder, "a.gif")],
+          "double-click on the preview frame launched with %r, expected the one argument %r"
+          % (s.launches()[1], os.path.join(s.folder, "a.gif")))
+    s.screenshot("after-launches")
+    check(s.program.poll() is None, "vimbrel ended after launching the file manager")
+    quit_by_menu(s, window)
+
+
+def close_by_window_manager(s):
+    """Alt+F4 under a window manager says farewell, ends the program and stores
+    the location, as Quitter does."""
+    s.add_gifs({"a.gif": "red.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first-managed")
+    s.key(window, "alt+F4")
+    answer_farewell_and_check_exit(s)
+    check_saved_location(s, "/", s.folder)
+
+
+SCENARIOS = {
+    "start_and_quit_by_menu": (start_and_quit_by_menu, False),
+    "first_run_without_settings": (first_run_without_settings, False),
+    "stored_folder_missing": (stored_folder_missing, False),
+    "help_key": (help_key, False),
+    "delete_files": (delete_files, False),
+    "rename_files": (rename_files, False),
+    "open_in_file_manager": (open_in_file_manager, False),
+    "close_by_window_manager": (close_by_window_manager, True),
+}
+
+
+def main(argv):
+    if len(argv) != 4 or argv[1] not in SCENARIOS:
+        print("usage: %s {%s} PATH_TO_VIMBREL ARTEFACT_FOLDER"
+              % (argv[0], "|".join(SCENARIOS)), file=sys.stderr)
+        return 2
+    name, exe, artifacts = argv[1:]
+    if not os.access(exe, os.X_OK):
+        print("FAIL %s: no executable at %s" % (name, exe), file=sys.stderr)
+        return 1
+    scenario, window_manager = SCENARIOS[name]
+    try:
+        with Session(name, exe, artifacts, window_manager=window_manager) as s:
+            scenario(s)
+    except E2EFailure as failure:
+        print("FAIL %s: %s\nscreenshots and logs: %s"
+              % (name, failure, os.path.join(os.path.abspath(artifacts), name)),
+              file=sys.stderr)
+        return 1
+    print("PASS %s" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
