@@ -1,0 +1,123 @@
+#pragma once
+
+#include "GifRect.h"
+#include "GifSource.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct GifFileType;
+
+namespace vimbrel {
+
+// Reads a GIF as a stream, one image at a time, and composes each image onto
+// a canvas the size of the logical screen, as GIF89a describes: offsets
+// clipped to the screen, local or global colour table, interlacing, the
+// transparent index, and the four disposal methods (restore to background
+// means transparent). A graphic control extension applies to the one image
+// that follows it only.
+//
+// It holds the canvas, the part of it an image with "restore to previous"
+// covers, and one line of indices: never the whole file nor past frames.
+//
+// Pixels are 0xAARRGGBB; alpha is 0 or 255 and a transparent pixel is 0, so
+// the canvas is premultiplied and straight alike.
+class GifDecoder
+{
+public:
+    // Canvas area above which a file is refused before any large allocation:
+    // 16 Mpx is 64 MiB per canvas, and playback holds two or three of them.
+    // It limits the area, not a side: 65535x1 is fine.
+    static constexpr std::int64_t MaxCanvasArea = std::int64_t(1) << 24;
+    // Delay given to frames that ask for 0 or 1 hundredths, as browsers do.
+    static constexpr int ShortDelayMs = 100;
+    // No loop extension: the animation plays once.
+    static constexpr int NoLoopExtension = -1;
+
+    enum class Status {
+        Ok,
+        EndOfStream, // the trailer, or data after the last complete image was cut or damaged
+        CannotOpen,
+        NotGif,
+        EmptyCanvas,
+        CanvasTooLarge,
+        NoImage, // the first image is missing or could not be decoded
+        Cancelled,
+    };
+
+    GifDecoder();
+    ~GifDecoder();
+    GifDecoder(const GifDecoder &) = delete;
+    GifDecoder &operator=(const GifDecoder &) = delete;
+
+    // Reads the header and decodes the first image onto the canvas.
+    Status open(const std::string &path);
+    Status openMemory(const unsigned char *data, std::size_t size);
+    void close();
+    bool isOpen() const;
+
+    // Decodes the next image onto the canvas. Returns Ok, or EndOfStream once
+    // no further complete image can be read; the canvas is then undefined
+    // until rewind().
+    Status decodeNext();
+    // Starts the stream again from its first image (decoded onto a cleared canvas).
+    Status rewind();
+
+    // Checked between lines; lets another thread abandon a long decode.
+    void setCancelFlag(const std::atomic<bool> *cancel) { m_cancel = cancel; }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    const std::uint32_t *pixels() const { return m_canvas.data(); }
+    // Index of the last decoded image within the current pass.
+    int frameIndex() const { return m_frameIndex; }
+    // Delay of the last decoded image in milliseconds, short delays raised.
+    int delayMs() const { return m_delayMs; }
+    // Pixels the last decodeNext() or rewind() may have changed.
+    GifRect changedArea() const { return m_changed; }
+    // NETSCAPE2.0 or ANIMEXTS1.0 repeat count (0: forever) or NoLoopExtension.
+    int loopCount() const { return m_loopCount; }
+
+    static const char *statusText(Status status);
+
+private:
+    enum class Disposal { Keep, Background, Previous };
+
+    Status start();
+    Status readImage();
+    bool readExtension();
+    bool composeImage(const GifRect &image, const GifRect &visible);
+    bool skipImageData();
+    void disposePrevious();
+    bool cancelled() const;
+
+    GifSource m_source;
+    GifFileType *m_gif = nullptr;
+    const std::atomic<bool> *m_cancel = nullptr;
+
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint32_t> m_canvas;
+    std::vector<std::uint32_t> m_saved; // what the last image covered, for "restore to previous"
+    std::vector<unsigned char> m_line;
+
+    // From the graphic control extension waiting for the next image.
+    bool m_hasControl = false;
+    int m_controlDelay = 0;
+    int m_controlTransparent = -1;
+    Disposal m_controlDisposal = Disposal::Keep;
+
+    // The image last composed, whose disposal runs before the next one.
+    Disposal m_lastDisposal = Disposal::Keep;
+    GifRect m_lastArea;
+
+    int m_frameIndex = -1;
+    int m_delayMs = ShortDelayMs;
+    GifRect m_changed;
+    int m_loopCount = NoLoopExtension;
+    bool m_loopSeen = false;
+};
+
+} // namespace vimbrel

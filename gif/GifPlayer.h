@@ -1,0 +1,113 @@
+#pragma once
+
+#include "GifDecoder.h"
+#include "GifRect.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vimbrel {
+
+// Plays a GIF: the first frame is decoded at load, then a thread decodes
+// the next frame ahead while the current one is shown, so large frames keep
+// their delays. The owner's event loop drives the timing: it calls advance()
+// at nextDue(); each frame is due at the previous frame's due time plus its
+// delay, on the steady clock, however late the owner wakes up.
+//
+// Memory: the shown frame, the decoder's canvas (one frame ahead), the area
+// kept for "restore to previous" and one line of indices.
+//
+// Loops re-read the file from its start. A repeat count n plays n + 1 times,
+// as browsers do; without a loop extension the animation plays once and
+// stays on its last frame.
+class GifPlayer
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    GifPlayer();
+    ~GifPlayer();
+    GifPlayer(const GifPlayer &) = delete;
+    GifPlayer &operator=(const GifPlayer &) = delete;
+
+    // Decodes the first frame; it is due at `now` and shows until now + its delay.
+    GifDecoder::Status load(const std::string &path, Clock::time_point now = Clock::now());
+    GifDecoder::Status loadMemory(
+        const unsigned char *data, std::size_t size, Clock::time_point now = Clock::now());
+    void unload();
+    bool isLoaded() const { return m_loaded; }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    // The frame on show, 0xAARRGGBB premultiplied, width() * height().
+    const std::uint32_t *pixels() const { return m_frame.data(); }
+    // Shown frames since load, and the index of the shown one in its pass.
+    long long framesShown() const { return m_framesShown; }
+    int frameIndex() const { return m_frameIndex; }
+    int delayMs() const { return m_delayMs; }
+    int loopCount() const { return m_loopCount; }
+
+    // False once the last frame of the last pass is on show.
+    bool isAnimating() const;
+    // When the next frame is due; meaningful while isAnimating().
+    Clock::time_point nextDue() const { return m_due; }
+    // Shows the next frame if it is due and decoded; returns the pixels that
+    // changed (empty when nothing did). When the frame is due but still being
+    // decoded, the ready handler is called as soon as it is.
+    GifRect advance(Clock::time_point now = Clock::now());
+
+    // Stops the clock while nobody looks; resume() shifts the schedule by the pause.
+    void pause(Clock::time_point now = Clock::now());
+    void resume(Clock::time_point now = Clock::now());
+    bool isPaused() const { return m_paused; }
+
+    // Called from the decoding thread when a frame that advance() found late
+    // is ready (or the animation turned out to be over).
+    void setReadyHandler(std::function<void()> handler);
+
+private:
+    enum class Ahead { Decoding, Ready, Finished };
+
+    GifDecoder::Status afterOpen(GifDecoder::Status status, Clock::time_point now);
+    void run();
+    void decodeAhead();
+    void stopThread();
+
+    GifDecoder m_decoder; // owned by the thread while m_ahead is Decoding
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::atomic<bool> m_cancel { false };
+    bool m_quit = false;
+    Ahead m_ahead = Ahead::Finished;
+    bool m_wanted = false; // advance() found the frame due and not ready
+    std::function<void()> m_readyHandler;
+
+    // Filled by the thread with the frame ahead.
+    GifRect m_aheadChanged;
+    int m_aheadDelay = 0;
+    int m_aheadIndex = 0;
+    int m_passFrames = 0;
+    int m_passesLeft = 0; // further passes after the current one; -1: forever
+
+    bool m_loaded = false;
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<std::uint32_t> m_frame;
+    long long m_framesShown = 0;
+    int m_frameIndex = 0;
+    int m_delayMs = 0;
+    int m_loopCount = GifDecoder::NoLoopExtension;
+    Clock::time_point m_due;
+    bool m_paused = false;
+    Clock::duration m_pausedLeft {};
+};
+
+} // namespace vimbrel

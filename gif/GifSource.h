@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace vimbrel {
+
+// A GIF file opened for reading. The descriptor stays open for the whole
+// playback (loops rewind it instead of opening the path again), and it is
+// opened so that it never stands in the way of a rename or a delete: on POSIX
+// an open descriptor blocks neither; on Windows the file is opened with
+// FILE_SHARE_DELETE. After such a change the old contents go on being read.
+class GifSource
+{
+public:
+    GifSource() = default;
+    ~GifSource();
+    GifSource(const GifSource &) = delete;
+    GifSource &operator=(const GifSource &) = delete;
+
+    // The path is UTF-8.
+    bool open(const std::string &path);
+    // Reads from memory the caller keeps alive (used by the fuzzer).
+    void openMemory(const unsigned char *data, std::size_t size);
+    void close();
+    bool isOpen() const;
+    bool rewind();
+    // Fills up to size bytes; returns how many were read (0 at the end or on error).
+    std::size_t read(unsigned char *data, std::size_t size);
+
+private:
+    std::size_t readFile(unsigned char *data, std::size_t size);
+    void closeFile();
+    bool fileIsOpen() const;
+    bool rewindFile();
+
+    // giflib asks for a few bytes at a time; one system call per request
+    // would cost more than the decoding.
+    std::vector<unsigned char> m_buffer;
+    std::size_t m_bufferPos = 0;
+    std::size_t m_bufferEnd = 0;
+    const unsigned char *m_memory = nullptr;
+    std::size_t m_memorySize = 0;
+    std::size_t m_memoryPos = 0;
+    bool m_memoryOpen = false;
+#ifdef _WIN32
+    void *m_handle = nullptr;
+#else
+    int m_fd = -1;
+#endif
+};
+
+} // namespace vimbrel
