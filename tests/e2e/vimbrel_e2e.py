@@ -9,10 +9,11 @@ import os
 import sys
 import time
 
-import harness
-from harness import (BLUE, CAPTION, FAREWELL_TITLE, FILE1, FRAME2, GREEN, HELP_TITLE,
-                     INNER_SIZE, LOAD_FAILURE_TITLE, RED, RENAME_TITLE, E2EFailure, Session,
-                     fail, poll, px)
+sys.dont_write_bytecode = True  # keep the source tree clean
+
+from harness import (  # noqa: E402
+    BLUE, CAPTION, FAREWELL_TITLE, FILE1, FRAME2, GREEN, HELP_TITLE, INNER_SIZE,
+    LOAD_FAILURE_TITLE, RED, RENAME_TITLE, E2EFailure, Session, fail, poll, px)
 
 GIF_SIZE = 40  # pixels, every fixture
 
@@ -165,6 +166,12 @@ def start_and_quit_by_menu(s):
     s.start_program()
     window = open_main_window(s)
     check(not s.visible_windows(LOAD_FAILURE_TITLE), "a 'form load' box came with a good folder")
+    info = s.window_info(window)
+    screen = s.grab()
+    want = ((screen.width - info["width"]) // 2, (screen.height - info["height"]) // 2)
+    check(abs(info["x"] - want[0]) <= 1 and abs(info["y"] - want[1]) <= 1,
+          "window opened at %d,%d, not centred on the screen (%d,%d)"
+          % (info["x"], info["y"], want[0], want[1]))
     wait_preview(s, window, RED, "first")
     quit_by_menu(s, window)
     check_saved_location(s, "/", s.folder)
