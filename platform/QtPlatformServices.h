@@ -1,0 +1,42 @@
+#pragma once
+
+#include "PlatformServices.h"
+
+class QApplication;
+
+// The services the controller calls, over Qt and the operating system.
+// Failures carry a French description written for the user.
+class QtPlatformServices : public PlatformServices
+{
+public:
+    // Before the first window: Qt's own dialogs speak French like the rest of
+    // the program, whatever the user's locale.
+    static void prepareApplication(QApplication &application);
+
+    int messageBox(const QString &text, int style, const QString &title) override;
+    QString inputBox(
+        const QString &prompt, const QString &title, const QString &defaultAnswer) override;
+
+    void launchProgram(const QString &program, const QStringList &arguments) override;
+
+    void deleteFile(const QString &path) override;
+    void renameFile(const QString &oldPath, const QString &newPath) override;
+    qint64 fileLength(const QString &path) override;
+
+    QString upperCase(const QString &text) override;
+    QString formatNumber(qint64 number, const QString &pattern) override;
+    QString numberText(double number) override;
+
+    QString readSetting(const QString &application, const QString &section, const QString &key,
+        const QString &defaultValue) override;
+    void writeSetting(const QString &application, const QString &section, const QString &key,
+        const QString &value) override;
+
+    AppRecord appRecord() override;
+
+    Failure lastFailure() override;
+    void setLastFailure(const Failure &failure) override;
+
+private:
+    Failure m_lastFailure;
+};
