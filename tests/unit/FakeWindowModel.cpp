@@ -1,0 +1,153 @@
+#include "FakeWindowModel.h"
+
+#include "Failure.h"
+#include "FakeDisk.h"
+
+FakeWindowModel::FakeWindowModel(FakeDisk &disk)
+    : m_disk(disk)
+{
+}
+
+WindowEvents &FakeWindowModel::events()
+{
+    Q_ASSERT(m_events);
+    return *m_events;
+}
+
+void FakeWindowModel::placeLists(const QString &drive, const QString &dirPath)
+{
+    m_drive = drive;
+    m_dirPath = dirPath;
+    m_lastFolderOnDrive.insert(drive, dirPath);
+    m_filePath = dirPath;
+    m_files = m_disk.gifNames(dirPath);
+    m_listIndex = -1;
+}
+
+// Closing the real window unloads it at once, which runs the shut-down.
+void FakeWindowModel::closeWindow()
+{
+    ++m_closeCount;
+    events().form1Unload();
+}
+
+void FakeWindowModel::setDrive(const QString &drive)
+{
+    if (!m_disk.isDrive(drive) || !m_disk.driveReadable(drive))
+        throw Failure(
+            Failure::DeviceUnavailable, QStringLiteral("Lecteur non disponible : ") + drive);
+    m_drive = drive;
+    events().drive1Change();
+}
+
+void FakeWindowModel::setDirPath(const QString &path)
+{
+    QString target = path;
+    if (m_disk.isDrive(path) && m_lastFolderOnDrive.contains(path))
+        target = m_lastFolderOnDrive.value(path);
+    const QString drive = m_disk.driveOf(target);
+    if (drive.isEmpty() || !m_disk.driveReadable(drive))
+        throw Failure(Failure::DeviceUnavailable,
+            QStringLiteral("Lecteur non disponible : ") + (drive.isEmpty() ? path : drive));
+    if (!m_disk.folderExists(target))
+        throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + target);
+    m_dirPath = target;
+    m_lastFolderOnDrive.insert(drive, target);
+    events().dir1Change();
+}
+
+void FakeWindowModel::readFolder(const QString &folder)
+{
+    const QString drive = m_disk.driveOf(folder);
+    if (drive.isEmpty() || !m_disk.driveReadable(drive))
+        throw Failure(
+            Failure::DeviceUnavailable, QStringLiteral("Lecteur non disponible : ") + drive);
+    if (!m_disk.folderExists(folder))
+        throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + folder);
+    m_filePath = folder;
+    m_files = m_disk.gifNames(folder);
+    m_listIndex = -1;
+}
+
+void FakeWindowModel::setFilePath(const QString &folder)
+{
+    readFolder(folder);
+}
+
+void FakeWindowModel::refreshFiles()
+{
+    readFolder(m_filePath);
+}
+
+QString FakeWindowModel::fileName() const
+{
+    return m_listIndex >= 0 ? m_files.at(m_listIndex) : QString();
+}
+
+void FakeWindowModel::setListIndex(int index)
+{
+    if (index < -1 || index >= m_files.size()) {
+        m_errors.append(
+            QStringLiteral("setListIndex(%1) with %2 entries").arg(index).arg(m_files.size()));
+        throw Failure(380, QStringLiteral("Valeur de propriété non valide"));
+    }
+    m_listIndex = index;
+    events().file1Click();
+}
+
+void FakeWindowModel::setText1(const QString &text)
+{
+    m_text1 = m_text1MaxLength > 0 ? text.left(m_text1MaxLength) : text;
+}
+
+void FakeWindowModel::setGifPath(const QString &path)
+{
+    m_gifPath = path;
+    ++m_gifLoadCount;
+    const bool exists = !path.isEmpty() && m_disk.fileExists(path);
+    const FakeDisk::File file = exists ? m_disk.file(path) : FakeDisk::File();
+    m_gifReadable = exists && file.readable;
+    m_gifWidth = m_gifReadable ? file.width : 0;
+    m_gifHeight = m_gifReadable ? file.height : 0;
+}
+
+void FakeWindowModel::setPanelText(int panel, const QString &text)
+{
+    if (panel < 1 || panel > 3) {
+        m_errors.append(QStringLiteral("setPanelText(%1)").arg(panel));
+        return;
+    }
+    m_panels.insert(panel, text);
+}
+
+void FakeWindowModel::userPickDrive(const QString &drive)
+{
+    m_drive = drive;
+    events().drive1Change();
+}
+
+void FakeWindowModel::userOpenFolder(const QString &path)
+{
+    m_dirPath = path;
+    m_lastFolderOnDrive.insert(m_disk.driveOf(path), path);
+    events().dir1Change();
+}
+
+void FakeWindowModel::userClickFile(int index)
+{
+    Q_ASSERT(index >= 0 && index < m_files.size());
+    m_listIndex = index;
+    events().file1Click();
+}
+
+void FakeWindowModel::userDoubleClickFile(int index)
+{
+    userClickFile(index);
+    events().file1DoubleClick();
+}
+
+void FakeWindowModel::setFrame2Size(double width, double height)
+{
+    m_frameWidth = width;
+    m_frameHeight = height;
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "WindowModel.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class FakeDisk;
+
+// The window with the real controls' rules: setting the drive, the folder or
+// the selection raises the control's event before the setter returns, a
+// folder set on the file list is re-read with nothing selected, a drive given
+// to the directory list alone goes back to the folder last visited on that
+// drive, and a setter that cannot do its job throws a Failure and changes
+// nothing. The user* entries play what a user does with the mouse: change the
+// control, then deliver the event.
+class FakeWindowModel : public WindowModel
+{
+public:
+    explicit FakeWindowModel(FakeDisk &disk);
+
+    // Set after construction: the controller needs the model first.
+    void setEvents(WindowEvents *events) { m_events = events; }
+
+    // Where the lists stand when the window is created.
+    void placeLists(const QString &drive, const QString &dirPath);
+
+    void setCaption(const QString &caption) override { m_caption = caption; }
+    void closeWindow() override;
+
+    QString drive() const override { return m_drive; }
+    void setDrive(const QString &drive) override;
+
+    QString dirPath() const override { return m_dirPath; }
+    void setDirPath(const QString &path) override;
+
+    void setFilePath(const QString &folder) override;
+    QString fileName() const override;
+    int listIndex() const override { return m_listIndex; }
+    void setListIndex(int index) override;
+    int listCount() const override { return static_cast<int>(m_files.size()); }
+    void refreshFiles() override;
+
+    QString text1() const override { return m_text1; }
+    void setText1(const QString &text) override;
+
+    double frame2Width() const override { return m_frameWidth; }
+    double frame2Height() const override { return m_frameHeight; }
+
+    QString gifPath() const override { return m_gifPath; }
+    void setGifPath(const QString &path) override;
+    bool gifReadable() const override { return m_gifReadable; }
+    double gifWidth() const override { return m_gifWidth; }
+    double gifHeight() const override { return m_gifHeight; }
+    void setGifLeft(double left) override { m_gifLeft = left; }
+    void setGifTop(double top) override { m_gifTop = top; }
+
+    void setPanelText(int panel, const QString &text) override;
+
+    void setMenuVisible(bool visible) override { m_menuVisible = visible; }
+    void popupMenu() override { ++m_popupCount; }
+
+    // What a user does.
+    void userPickDrive(const QString &drive);
+    void userOpenFolder(const QString &path);
+    void userClickFile(int index);
+    void userDoubleClickFile(int index);
+
+    // Test set-up.
+    void setFrame2Size(double width, double height);
+    // A text box that keeps at most this many characters (0: no limit).
+    void setText1MaxLength(int length) { m_text1MaxLength = length; }
+
+    // What the window shows.
+    QString caption() const { return m_caption; }
+    bool menuVisible() const { return m_menuVisible; }
+    QString filePath() const { return m_filePath; }
+    QStringList files() const { return m_files; }
+    QString panelText(int panel) const { return m_panels.value(panel); }
+    double gifLeft() const { return m_gifLeft; }
+    double gifTop() const { return m_gifTop; }
+    int popupCount() const { return m_popupCount; }
+    int closeCount() const { return m_closeCount; }
+    int gifLoadCount() const { return m_gifLoadCount; }
+
+    // Calls no real control would accept (an index out of range, a panel
+    // that does not exist); the test fails when this is not empty.
+    QStringList errors() const { return m_errors; }
+
+private:
+    WindowEvents &events();
+    void readFolder(const QString &folder);
+
+    FakeDisk &m_disk;
+    WindowEvents *m_events = nullptr;
+
+    QString m_caption;
+    bool m_menuVisible = true;
+    QString m_drive;
+    QString m_dirPath;
+    QHash<QString, QString> m_lastFolderOnDrive;
+    QString m_filePath;
+    QStringList m_files;
+    int m_listIndex = -1;
+    QString m_text1;
+    int m_text1MaxLength = 0;
+    double m_frameWidth = 3315;
+    double m_frameHeight = 3135;
+    QString m_gifPath;
+    bool m_gifReadable = false;
+    double m_gifWidth = 0;
+    double m_gifHeight = 0;
+    double m_gifLeft = 0;
+    double m_gifTop = 0;
+    int m_gifLoadCount = 0;
+    QHash<int, QString> m_panels;
+    int m_popupCount = 0;
+    int m_closeCount = 0;
+    QStringList m_errors;
+};

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "PlatformServices.h"
+
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+class FakeDisk;
+
+// The platform as a script: every dialog the controller opens must be the
+// next one the test expects, with the exact text, style and title, and gets
+// the answer the test wrote down. Anything off the script is recorded as an
+// error, and a test ends with nothing left in the script. File operations
+// act on the FakeDisk and can be told to fail.
+class ScriptedServices : public PlatformServices
+{
+public:
+    enum class Operation { Delete, Rename, Length, Launch, WriteSetting };
+
+    struct Launch
+    {
+        QString program;
+        QStringList arguments;
+    };
+
+    explicit ScriptedServices(FakeDisk &disk);
+
+    void expectMessage(const QString &text, int style, const QString &title, int answer = Ok);
+    // For the controller's own wording, where only what it names matters.
+    void expectMessageContaining(
+        const QString &fragment, int style, const QString &title, int answer = Ok);
+    void expectInput(const QString &prompt, const QString &title, const QString &defaultAnswer,
+        const QString &answer);
+
+    void failOperation(Operation operation, const Failure &failure);
+
+    int pendingPrompts() const { return static_cast<int>(m_script.size()); }
+    int promptsShown() const { return m_promptsShown; }
+    QStringList errors() const { return m_errors; }
+
+    QStringList deleted() const { return m_deleted; }
+    QList<QPair<QString, QString>> renamed() const { return m_renamed; }
+    QList<Launch> launches() const { return m_launches; }
+    // "application/section/key=value" in the order written.
+    QStringList settingsWritten() const { return m_settingsWritten; }
+    QString setting(const QString &application, const QString &section, const QString &key) const;
+    void storeSetting(const QString &application, const QString &section, const QString &key,
+        const QString &value);
+
+    void setAppRecord(const AppRecord &record) { m_record = record; }
+
+    int messageBox(const QString &text, int style, const QString &title) override;
+    QString inputBox(
+        const QString &prompt, const QString &title, const QString &defaultAnswer) override;
+    void launchProgram(const QString &program, const QStringList &arguments) override;
+    void deleteFile(const QString &path) override;
+    void renameFile(const QString &oldPath, const QString &newPath) override;
+    qint64 fileLength(const QString &path) override;
+    QString upperCase(const QString &text) override { return text.toUpper(); }
+    QString formatNumber(qint64 number, const QString &pattern) override;
+    QString numberText(double number) override;
+    QString readSetting(const QString &application, const QString &section, const QString &key,
+        const QString &defaultValue) override;
+    void writeSetting(const QString &application, const QString &section, const QString &key,
+        const QString &value) override;
+    AppRecord appRecord() override { return m_record; }
+    Failure lastFailure() override { return m_lastFailure; }
+    void setLastFailure(const Failure &failure) override { m_lastFailure = failure; }
+
+    static AppRecord defaultRecord();
+
+private:
+    enum class Kind { Message, Input };
+    struct Prompt
+    {
+        Kind kind = Kind::Message;
+        QString text;
+        bool textIsFragment = false;
+        int style = 0;
+        QString title;
+        QString defaultAnswer;
+        int answer = Ok;
+        QString inputAnswer;
+    };
+
+    static QString describe(const Prompt &prompt);
+    void throwIfFailing(Operation operation);
+
+    FakeDisk &m_disk;
+    QList<Prompt> m_script;
+    int m_promptsShown = 0;
+    QStringList m_errors;
+    QHash<int, Failure> m_failures;
+    QStringList m_deleted;
+    QList<QPair<QString, QString>> m_renamed;
+    QList<Launch> m_launches;
+    QMap<QString, QString> m_settings;
+    QStringList m_settingsWritten;
+    AppRecord m_record;
+    Failure m_lastFailure;
+};
