@@ -1,0 +1,499 @@
+#include "Form1.h"
+
+#include "DirList.h"
+#include "DriveList.h"
+#include "FileList.h"
+#include "GifView.h"
+#include "KeyCodes.h"
+#include "StatusBar.h"
+#include "SystemColours.h"
+#include "Twips.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
+#include <QStyle>
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Places and sizes in twips, relative to the parent.
+struct Place
+{
+    double left;
+    double top;
+    double width;
+    double height;
+};
+
+constexpr double FormWidth = 6450;
+constexpr double FormHeight = 4545;
+constexpr Place SB1Place { 0, 0, FormWidth, 375 };
+constexpr Place Frame1Place { 240, 300, 5955, 4215 };
+constexpr Place Text1Place { 300, 3840, 5175, 255 };
+constexpr Place Frame2Place { 2160, 300, 3315, 3135 };
+constexpr Place Gif89a1Place { 1020, 960, 1125, 1170 };
+constexpr Place Drive1Place { 300, 360, 1575, 315 };
+constexpr Place Dir1Place { 300, 720, 1575, 765 };
+constexpr Place File1Place { 300, 1560, 1575, 1845 };
+// Filled rectangles drawn on Frame1 beneath the controls, as their shadows.
+constexpr Place Shape2Place { 540, 540, 1515, 3135 };
+constexpr Place Shape1Place { 2520, 600, 3255, 3075 };
+
+constexpr double PanelMinimumWidth = 1440;
+const QList<double> PanelWidths { 3510, 1440, 1440 };
+
+QRect pixels(const Place &place, const QWidget *widget)
+{
+    return QRect(Twips::toPixels(place.left, widget), Twips::toPixels(place.top, widget),
+        Twips::toPixels(place.width, widget), Twips::toPixels(place.height, widget));
+}
+
+void place(QWidget *widget, const Place &where)
+{
+    widget->setGeometry(pixels(where, widget));
+}
+
+// The bold "MS Sans Serif" of the original design, or the nearest sans serif
+// the system has at the same size.
+QFont boldSansSerif()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setFamilies({ QStringLiteral("MS Sans Serif"), QStringLiteral("Sans Serif") });
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    return font;
+}
+
+void setColour(QWidget *widget, std::initializer_list<QPalette::ColorRole> roles, int number)
+{
+    QPalette palette = widget->palette();
+    const QColor colour = SystemColours::colour(number);
+    for (QPalette::ColorRole role : roles)
+        palette.setColor(role, colour);
+    widget->setPalette(palette);
+}
+
+void setBackground(QWidget *widget, int number)
+{
+    setColour(widget, { QPalette::Window }, number);
+    widget->setAutoFillBackground(true);
+}
+
+// A frame with filled rectangles painted on its surface, so that the child
+// controls stand over them.
+class ShapeFrame : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+    void addShape(const Place &where, int colourNumber)
+    {
+        m_shapes.emplace_back(where, colourNumber);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        for (const auto &[where, colourNumber] : m_shapes)
+            painter.fillRect(pixels(where, this), SystemColours::colour(colourNumber));
+        painter.end();
+        QFrame::paintEvent(event);
+    }
+
+private:
+    std::vector<std::pair<Place, int>> m_shapes;
+};
+
+// Stands in until the controller is given, so the window never follows a
+// null pointer.
+class NoEvents : public WindowEvents
+{
+public:
+    void form1Load() override { }
+    void form1Unload() override { }
+    void form1KeyDown(int, int) override { }
+    void drive1Change() override { }
+    void dir1Change() override { }
+    void file1Click() override { }
+    void file1DoubleClick() override { }
+    void file1MouseDown(int) override { }
+    void frame2DoubleClick() override { }
+    void mnuRenClick() override { }
+    void mnuDelClick() override { }
+    void mnuQuiClick() override { }
+};
+
+NoEvents noEvents;
+
+} // namespace
+
+Form1::Form1(QWidget *parent)
+    : QWidget(parent)
+    , m_events(&noEvents)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Vimbrel"));
+    setWindowIcon(QIcon(QStringLiteral(":/vimbrel.png")));
+    // A tool window gets no taskbar button (the X11 utility type, the Windows
+    // tool-window style); the hints keep the close button alone.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Tool windows do not count as the application's windows by default; this
+    // one is the program, so a box closed while it is open must not end it.
+    setAttribute(Qt::WA_QuitOnClose, true);
+    setBackground(this, SystemColours::ToolTipBackground);
+
+    buildControls();
+    buildMenu();
+    placeClientArea();
+    orderTabs();
+    connectEvents();
+    m_file1->setFocus();
+    watchKeys(this);
+}
+
+Form1::~Form1() = default;
+
+void Form1::buildControls()
+{
+    auto *frame1 = new ShapeFrame(this);
+    frame1->addShape(Shape2Place, SystemColours::Desktop);
+    frame1->addShape(Shape1Place, SystemColours::Desktop);
+    m_frame1 = frame1;
+    m_frame1->setObjectName(QStringLiteral("Frame1"));
+    m_frame1->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    m_frame1->setFont(boldSansSerif());
+    setBackground(m_frame1, SystemColours::TitleBarText);
+    setColour(m_frame1, { QPalette::WindowText }, SystemColours::MenuText);
+
+    m_text1 = new QLineEdit(m_frame1);
+    m_text1->setObjectName(QStringLiteral("Text1"));
+    place(m_text1, Text1Place);
+    setColour(m_text1, { QPalette::Base }, SystemColours::ScrollBar);
+    m_text1->setToolTip(QStringLiteral("<F2> pour modifier le Titre"));
+
+    m_frame2 = new QFrame(m_frame1);
+    m_frame2->setObjectName(QStringLiteral("Frame2"));
+    place(m_frame2, Frame2Place);
+    m_frame2->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    setBackground(m_frame2, SystemColours::ToolTipBackground);
+    m_frame2->setToolTip(
+        QStringLiteral("<F1> Aide <F2> Renommer <SUPPR.> Détruire <DBL-CLIC> = Explorateur"));
+
+    m_gif89a1 = new GifView(m_frame2);
+    m_gif89a1->setObjectName(QStringLiteral("Gif89a1"));
+    place(m_gif89a1, Gif89a1Place);
+    m_gif89a1->setLeftTwips(Gif89a1Place.left);
+    m_gif89a1->setTopTwips(Gif89a1Place.top);
+    // The view's own clicks are not the frame's: a double-click on the image
+    // must not open the explorer.
+    m_gif89a1->setAttribute(Qt::WA_NoMousePropagation);
+
+    m_drive1 = new DriveList(m_frame1);
+    m_drive1->setObjectName(QStringLiteral("Drive1"));
+    place(m_drive1, Drive1Place);
+    setColour(m_drive1, { QPalette::Base, QPalette::Button }, SystemColours::ThreeDLight);
+
+    m_dir1 = new DirList(m_frame1);
+    m_dir1->setObjectName(QStringLiteral("Dir1"));
+    place(m_dir1, Dir1Place);
+    setColour(m_dir1, { QPalette::Base }, SystemColours::ThreeDLight);
+
+    m_file1 = new FileList(m_frame1);
+    m_file1->setObjectName(QStringLiteral("File1"));
+    place(m_file1, File1Place);
+    setColour(m_file1, { QPalette::Base }, SystemColours::ToolTipBackground);
+    m_file1->setToolTip(QStringLiteral("Double Clic => Explorateur"));
+
+    // Made after Frame1 so that it lies over the frame's upper edge.
+    m_sb1 = new StatusBar(PanelWidths, PanelMinimumWidth, this);
+    m_sb1->setObjectName(QStringLiteral("SB1"));
+    m_sb1->setFont(boldSansSerif());
+}
+
+void Form1::buildMenu()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName(QStringLiteral("menuBar"));
+    m_menuBar->setNativeMenuBar(false);
+
+    m_fileMenu = m_menuBar->addMenu(QStringLiteral("&Fichier"));
+    m_fileMenu->setObjectName(QStringLiteral("mnuFILE"));
+    QAction *rename = m_fileMenu->addAction(QStringLiteral("&Renommer"));
+    rename->setObjectName(QStringLiteral("mnuREN"));
+    QAction *remove = m_fileMenu->addAction(QStringLiteral("&Supprimer"));
+    remove->setObjectName(QStringLiteral("mnuDEL"));
+    QAction *separator = m_fileMenu->addSeparator();
+    separator->setObjectName(QStringLiteral("b"));
+    QAction *quit = m_fileMenu->addAction(QStringLiteral("&Quitter"));
+    quit->setObjectName(QStringLiteral("mnuQUI"));
+
+    connect(rename, &QAction::triggered, this, [this] { m_events->mnuRenClick(); });
+    connect(remove, &QAction::triggered, this, [this] { m_events->mnuDelClick(); });
+    connect(quit, &QAction::triggered, this, [this] { m_events->mnuQuiClick(); });
+}
+
+// The inner area keeps its design size; a visible menu bar is added above it.
+void Form1::placeClientArea()
+{
+    const int menuHeight
+        = m_fileMenu->menuAction()->isVisible() ? m_menuBar->sizeHint().height() : 0;
+    const int width = Twips::toPixels(FormWidth, this);
+    m_menuBar->setGeometry(0, 0, width, menuHeight);
+    place(m_sb1, SB1Place);
+    place(m_frame1, Frame1Place);
+    m_sb1->move(m_sb1->pos() + QPoint(0, menuHeight));
+    m_frame1->move(m_frame1->pos() + QPoint(0, menuHeight));
+    setFixedSize(width, Twips::toPixels(FormHeight, this) + menuHeight);
+    m_sb1->raise();
+}
+
+void Form1::orderTabs()
+{
+    const QWidget *const order[]
+        = { m_frame1, m_file1, m_dir1, m_drive1, m_sb1, m_frame2, m_gif89a1, m_text1 };
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+}
+
+void Form1::connectEvents()
+{
+    connect(m_drive1, &DriveList::driveChanged, this, [this] { m_events->drive1Change(); });
+    connect(m_dir1, &DirList::pathChanged, this, [this] { m_events->dir1Change(); });
+    connect(m_file1, &FileList::selectionMade, this, [this] { m_events->file1Click(); });
+    connect(m_file1, &FileList::entryDoubleClicked, this, [this] { m_events->file1DoubleClick(); });
+    connect(m_file1, &FileList::mouseButtonPressed, this,
+        [this](int button) { m_events->file1MouseDown(button); });
+}
+
+void Form1::setEvents(WindowEvents *events)
+{
+    m_events = events ? events : &noEvents;
+}
+
+void Form1::load()
+{
+    m_events->form1Load();
+    const QRect available
+        = (screen() ? screen() : QGuiApplication::primaryScreen())->availableGeometry();
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), available));
+    show();
+    raise();
+    activateWindow();
+}
+
+// --- Key preview and the frame's double-click ---------------------------------
+
+void Form1::watchKeys(QWidget *widget)
+{
+    widget->installEventFilter(this);
+    const QList<QWidget *> children = widget->findChildren<QWidget *>();
+    for (QWidget *child : children)
+        child->installEventFilter(this);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded: {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            watchKeys(static_cast<QWidget *>(child));
+        break;
+    }
+    case QEvent::KeyPress:
+        previewKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (watched == m_frame2)
+            m_events->frame2DoubleClick();
+        break;
+    default:
+        break;
+    }
+    // Nothing is consumed: the control still gets the key or the click.
+    return false;
+}
+
+// A key press goes first to the focused control, then up through its parents
+// while none takes it; only its first arrival is previewed. Keys of other
+// windows (message boxes, input boxes, popups), though some are children of
+// this one, are theirs alone. A held key is previewed once.
+void Form1::previewKey(QWidget *receiver, QKeyEvent *event)
+{
+    if (event == m_previewedKey && receiver == m_previewedKeyNext) {
+        m_previewedKeyNext = receiver->isWindow() ? nullptr : receiver->parentWidget();
+        return;
+    }
+    if (receiver->window() != this || event->isAutoRepeat())
+        return;
+    m_previewedKey = event;
+    m_previewedKeyNext = receiver->isWindow() ? nullptr : receiver->parentWidget();
+
+    const int keyCode = KeyCodes::fromQtKey(event->key(), event->modifiers());
+    if (keyCode != 0)
+        m_events->form1KeyDown(keyCode, KeyCodes::shiftState(event->modifiers()));
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    if (!m_unloaded) {
+        m_unloaded = true;
+        m_events->form1Unload();
+    }
+    event->accept();
+    // The window is the program; a tool window may not end it by closing.
+    QCoreApplication::quit();
+}
+
+// --- WindowModel --------------------------------------------------------------
+
+void Form1::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void Form1::closeWindow()
+{
+    close();
+}
+
+QString Form1::drive() const
+{
+    return m_drive1->drive();
+}
+
+// Code-made changes raise their event by a direct call, never through a Qt
+// signal: a Failure thrown by the controller must reach our caller.
+void Form1::setDrive(const QString &drive)
+{
+    m_drive1->setDrive(drive);
+    m_events->drive1Change();
+}
+
+QString Form1::dirPath() const
+{
+    return m_dir1->path();
+}
+
+void Form1::setDirPath(const QString &path)
+{
+    m_dir1->setPath(path);
+    m_events->dir1Change();
+}
+
+void Form1::setFilePath(const QString &folder)
+{
+    m_file1->setPath(folder);
+}
+
+QString Form1::fileName() const
+{
+    return m_file1->fileName();
+}
+
+int Form1::listIndex() const
+{
+    return m_file1->listIndex();
+}
+
+void Form1::setListIndex(int index)
+{
+    m_file1->setListIndex(index);
+    m_events->file1Click();
+}
+
+int Form1::listCount() const
+{
+    return m_file1->listCount();
+}
+
+void Form1::refreshFiles()
+{
+    m_file1->refresh();
+}
+
+QString Form1::text1() const
+{
+    return m_text1->text();
+}
+
+void Form1::setText1(const QString &text)
+{
+    m_text1->setText(text);
+}
+
+double Form1::frame2Width() const
+{
+    return Twips::fromPixels(m_frame2->width(), m_frame2);
+}
+
+double Form1::frame2Height() const
+{
+    return Twips::fromPixels(m_frame2->height(), m_frame2);
+}
+
+QString Form1::gifPath() const
+{
+    return m_gif89a1->path();
+}
+
+void Form1::setGifPath(const QString &path)
+{
+    m_gif89a1->setPath(path);
+}
+
+bool Form1::gifReadable() const
+{
+    return m_gif89a1->isReadable();
+}
+
+double Form1::gifWidth() const
+{
+    return m_gif89a1->widthTwips();
+}
+
+double Form1::gifHeight() const
+{
+    return m_gif89a1->heightTwips();
+}
+
+void Form1::setGifLeft(double left)
+{
+    m_gif89a1->setLeftTwips(left);
+}
+
+void Form1::setGifTop(double top)
+{
+    m_gif89a1->setTopTwips(top);
+}
+
+void Form1::setPanelText(int panel, const QString &text)
+{
+    m_sb1->setPanelText(panel, text);
+}
+
+void Form1::setMenuVisible(bool visible)
+{
+    m_fileMenu->menuAction()->setVisible(visible);
+    m_menuBar->setVisible(visible);
+    placeClientArea();
+}
+
+void Form1::popupMenu()
+{
+    m_fileMenu->popup(QCursor::pos());
+}

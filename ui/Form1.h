@@ -1,0 +1,93 @@
+#pragma once
+
+#include "WindowModel.h"
+
+#include <QWidget>
+
+class DirList;
+class DriveList;
+class FileList;
+class GifView;
+class QFrame;
+class QKeyEvent;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class StatusBar;
+
+// The main window: builds its controls at their places in twips and is the
+// WindowModel the controller drives. It decides nothing: each user event is
+// handed to the WindowEvents as it comes.
+class Form1 : public QWidget, public WindowModel
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // Must be set before load(); the window keeps the pointer.
+    void setEvents(WindowEvents *events);
+    // Raises the load event, then shows the window centred on its screen.
+    void load();
+
+    // WindowModel
+    void setCaption(const QString &caption) override;
+    void closeWindow() override;
+    QString drive() const override;
+    void setDrive(const QString &drive) override;
+    QString dirPath() const override;
+    void setDirPath(const QString &path) override;
+    void setFilePath(const QString &folder) override;
+    QString fileName() const override;
+    int listIndex() const override;
+    void setListIndex(int index) override;
+    int listCount() const override;
+    void refreshFiles() override;
+    QString text1() const override;
+    void setText1(const QString &text) override;
+    double frame2Width() const override;
+    double frame2Height() const override;
+    QString gifPath() const override;
+    void setGifPath(const QString &path) override;
+    bool gifReadable() const override;
+    double gifWidth() const override;
+    double gifHeight() const override;
+    void setGifLeft(double left) override;
+    void setGifTop(double top) override;
+    void setPanelText(int panel, const QString &text) override;
+    void setMenuVisible(bool visible) override;
+    void popupMenu() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void orderTabs();
+    void connectEvents();
+    void placeClientArea();
+    void watchKeys(QWidget *widget);
+    void previewKey(QWidget *receiver, QKeyEvent *event);
+
+    WindowEvents *m_events;
+    QMenuBar *m_menuBar = nullptr;
+    QMenu *m_fileMenu = nullptr;
+    StatusBar *m_sb1 = nullptr;
+    QFrame *m_frame1 = nullptr;
+    QFrame *m_frame2 = nullptr;
+    QLineEdit *m_text1 = nullptr;
+    GifView *m_gif89a1 = nullptr;
+    DriveList *m_drive1 = nullptr;
+    DirList *m_dir1 = nullptr;
+    FileList *m_file1 = nullptr;
+
+    // The key press last previewed and the parent it would travel to next when
+    // no control takes it: the same press seen there is not previewed again.
+    // Only compared, never followed.
+    const QEvent *m_previewedKey = nullptr;
+    const QWidget *m_previewedKeyNext = nullptr;
+    bool m_unloaded = false;
+};

@@ -1,0 +1,73 @@
+#include "StatusBar.h"
+
+#include "Failure.h"
+#include "Twips.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+// Room kept around the panels and between two of them, in pixels, as the
+// classic common-controls bar draws it.
+constexpr int Margin = 2;
+constexpr int Spacing = 2;
+// Subscript out of range, in the classic run-time numbering.
+constexpr int BadIndex = 9;
+
+} // namespace
+
+StatusBar::StatusBar(const QList<double> &panelWidths, double minimumPanelWidth, QWidget *parent)
+    : QFrame(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, Margin, 0, Margin);
+    layout->setSpacing(Spacing);
+
+    for (int i = 0; i < panelWidths.size(); ++i) {
+        const QString name = QStringLiteral("Panel%1").arg(i + 1);
+        auto *label = new QLabel(this);
+        label->setObjectName(name);
+        label->setAccessibleName(QStringLiteral("SB1.") + name);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setLineWidth(1);
+        label->setIndent(Margin);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        label->setFixedWidth(
+            Twips::toPixels(std::max(panelWidths.at(i), minimumPanelWidth), parent));
+        layout->addWidget(label);
+        m_panels.append(label);
+    }
+    layout->addStretch(1);
+}
+
+int StatusBar::panelCount() const
+{
+    return m_panels.size();
+}
+
+QLabel *StatusBar::panel(int index) const
+{
+    return index >= 1 && index <= m_panels.size() ? m_panels.at(index - 1) : nullptr;
+}
+
+QLabel *StatusBar::checkedPanel(int index) const
+{
+    QLabel *label = panel(index);
+    if (!label)
+        throw Failure(BadIndex, QStringLiteral("L'indice n'appartient pas à la sélection."));
+    return label;
+}
+
+QString StatusBar::panelText(int index) const
+{
+    return checkedPanel(index)->text();
+}
+
+void StatusBar::setPanelText(int index, const QString &text)
+{
+    checkedPanel(index)->setText(text);
+}

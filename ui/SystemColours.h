@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+
+class QPalette;
+
+// The classic Windows system colour numbers the window's colours are given
+// in. Where the platform palette has a matching role it wins, so the window
+// follows the desktop's theme; the others keep their classic Windows value.
+namespace SystemColours {
+
+enum Number {
+    ScrollBar = 0,
+    Desktop = 1,
+    MenuText = 7,
+    TitleBarText = 9,
+    ThreeDLight = 22,
+    ToolTipBackground = 24,
+};
+
+// Throws nothing; an unknown number gives an invalid colour.
+QColor colour(int number, const QPalette &palette);
+// The same against the application's palette.
+QColor colour(int number);
+
+} // namespace SystemColours
