@@ -1,6 +1,15 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
+
+#include <memory>
+
+class QTimer;
+
+namespace vimbrel {
+class GifPlayer;
+}
 
 // The animated-GIF view, a thin widget over the playback engine. It takes the
 // size of the loaded image; the parent's background shows through transparent
@@ -27,4 +36,23 @@ public:
     double topTwips() const;
     void setLeftTwips(double left);
     void setTopTwips(double top);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void showDueFrame();
+    void scheduleNextFrame();
+    void placeInParent();
+
+    QString m_path;
+    std::unique_ptr<vimbrel::GifPlayer> m_player;
+    QImage m_frame; // the player's pixels, not a copy
+    QTimer *m_timer = nullptr;
+    bool m_readable = false;
+    QSize m_pixelSize;
+    double m_left = 0.0;
+    double m_top = 0.0;
 };

@@ -1,0 +1,182 @@
+#include "GifView.h"
+
+#include "GifPlayer.h"
+#include "Twips.h"
+
+#include <QFile>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTimer>
+
+#include <chrono>
+
+namespace {
+
+const QString UnreadableNotice = QStringLiteral("GIF illisible");
+
+std::string nativePath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return path.toUtf8().toStdString();
+#else
+    return QFile::encodeName(path).toStdString();
+#endif
+}
+
+} // namespace
+
+GifView::GifView(QWidget *parent)
+    : QWidget(parent)
+    , m_player(std::make_unique<vimbrel::GifPlayer>())
+    , m_timer(new QTimer(this))
+{
+    // Transparent pixels let the parent's background through: this widget
+    // never fills its own.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &GifView::showDueFrame);
+    // A frame decoded after its due time: show it as soon as it is ready.
+    m_player->setReadyHandler(
+        [this] { QMetaObject::invokeMethod(this, &GifView::showDueFrame, Qt::QueuedConnection); });
+    resize(0, 0);
+}
+
+GifView::~GifView()
+{
+    // Joins the decoding thread before the handler's target goes away.
+    m_player.reset();
+}
+
+QString GifView::path() const
+{
+    return m_path;
+}
+
+void GifView::setPath(const QString &path)
+{
+    m_timer->stop();
+    m_frame = QImage();
+    m_player->unload();
+    m_path = path;
+    m_readable = false;
+    m_pixelSize = QSize();
+
+    if (!path.isEmpty()) {
+        m_readable = m_player->load(nativePath(path)) == vimbrel::GifDecoder::Status::Ok;
+        if (m_readable) {
+            m_pixelSize = QSize(m_player->width(), m_player->height());
+            m_frame = QImage(reinterpret_cast<const uchar *>(m_player->pixels()), m_player->width(),
+                m_player->height(), m_player->width() * 4, QImage::Format_ARGB32_Premultiplied);
+            if (!isVisible())
+                m_player->pause();
+        } else {
+            const QFontMetrics metrics = fontMetrics();
+            m_pixelSize = QSize(metrics.horizontalAdvance(UnreadableNotice), metrics.height());
+        }
+    }
+    resize(m_pixelSize.isValid() ? m_pixelSize : QSize(0, 0));
+    update();
+    scheduleNextFrame();
+}
+
+bool GifView::isReadable() const
+{
+    return m_readable;
+}
+
+double GifView::widthTwips() const
+{
+    return Twips::fromPixels(m_pixelSize.isValid() ? m_pixelSize.width() : 0, this);
+}
+
+double GifView::heightTwips() const
+{
+    return Twips::fromPixels(m_pixelSize.isValid() ? m_pixelSize.height() : 0, this);
+}
+
+double GifView::leftTwips() const
+{
+    return m_left;
+}
+
+double GifView::topTwips() const
+{
+    return m_top;
+}
+
+void GifView::setLeftTwips(double left)
+{
+    m_left = left;
+    placeInParent();
+}
+
+void GifView::setTopTwips(double top)
+{
+    m_top = top;
+    placeInParent();
+}
+
+void GifView::placeInParent()
+{
+    move(Twips::toPixels(m_left, this), Twips::toPixels(m_top, this));
+}
+
+void GifView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    if (m_readable) {
+        // One image pixel per logical pixel; on a high-density screen each is
+        // blown up without smoothing so the picture stays sharp.
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        const QRect area = event->rect() & m_frame.rect();
+        painter.drawImage(area, m_frame, area);
+    } else if (!m_path.isEmpty()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect(), Qt::AlignCenter, UnreadableNotice);
+    }
+}
+
+void GifView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_player->resume();
+    showDueFrame();
+}
+
+void GifView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_timer->stop();
+    m_player->pause();
+}
+
+void GifView::showDueFrame()
+{
+    if (!m_player->isLoaded() || m_player->isPaused() || !isVisible())
+        return;
+    const auto now = vimbrel::GifPlayer::Clock::now();
+    if (now >= m_player->nextDue()) {
+        const vimbrel::GifRect changed = m_player->advance(now);
+        // Nothing shown: either the animation is over, or the frame is still
+        // being decoded and the ready handler will call again.
+        if (changed.isEmpty())
+            return;
+        update(changed.x, changed.y, changed.width, changed.height);
+    }
+    scheduleNextFrame();
+}
+
+void GifView::scheduleNextFrame()
+{
+    if (!m_player->isLoaded() || m_player->isPaused() || !m_player->isAnimating()) {
+        m_timer->stop();
+        return;
+    }
+    using namespace std::chrono;
+    const auto wait = m_player->nextDue() - vimbrel::GifPlayer::Clock::now();
+    // Rounded up: waking a little early would only mean waking twice.
+    const auto milliseconds = ceil<std::chrono::milliseconds>(wait).count();
+    m_timer->start(int(std::max<decltype(milliseconds)>(0, milliseconds)));
+}
