@@ -1,0 +1,214 @@
+#include "ControllerRig.h"
+
+#include <QtTest>
+
+#include <memory>
+
+class PreviewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void selectionShowsPathNameSizeAndWeight();
+    void weightPanel_data();
+    void weightPanel();
+    void centring_data();
+    void centring();
+    void rootFolderPathHasDoubledSeparator();
+    void viewGetsThePathReadBackFromTheBox();
+    void unreadableFileStillShowsItsName_data();
+    void unreadableFileStillShowsItsName();
+
+private:
+    static const QString Folder;
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+const QString PreviewTest::Folder = QStringLiteral("/home/ana/gifs");
+
+void PreviewTest::init()
+{
+    m_rig = std::make_unique<ControllerRig>();
+    m_rig->startIn(Folder, { QStringLiteral("anim.gif"), QStringLiteral("zoom.gif") });
+}
+
+void PreviewTest::cleanup()
+{
+    VERIFY_RIG_CLEAN(*m_rig);
+    m_rig.reset();
+}
+
+// Selecting a file puts its path in the box and the view, and its name, shown
+// size and weight in the three panels, with no box.
+void PreviewTest::selectionShowsPathNameSizeAndWeight()
+{
+    FakeDisk::File &file = m_rig->disk.fileRef(Folder + QStringLiteral("/zoom.gif"));
+    file.width = 960;
+    file.height = 375;
+    file.length = 2048;
+
+    m_rig->model.userClickFile(1);
+
+    QCOMPARE(m_rig->model.text1(), QStringLiteral("/home/ana/gifs/zoom.gif"));
+    QCOMPARE(m_rig->model.gifPath(), QStringLiteral("/home/ana/gifs/zoom.gif"));
+    QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ZOOM.GIF"));
+    QCOMPARE(m_rig->model.panelText(2), QStringLiteral("Taille: 960*375"));
+    QCOMPARE(m_rig->model.panelText(3), QStringLiteral("Poids: 2ko 048"));
+
+    m_rig->model.userClickFile(0);
+    QCOMPARE(m_rig->model.text1(), QStringLiteral("/home/ana/gifs/anim.gif"));
+    QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ANIM.GIF"));
+    QCOMPARE(m_rig->model.panelText(2), QStringLiteral("Taille: 480*480"));
+}
+
+void PreviewTest::weightPanel_data()
+{
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<QString>("panel");
+
+    QTest::newRow("0") << qint64(0) << QStringLiteral("Poids: ko ");
+    QTest::newRow("7") << qint64(7) << QStringLiteral("Poids: ko 7");
+    QTest::newRow("500") << qint64(500) << QStringLiteral("Poids: ko 500");
+    QTest::newRow("1,024") << qint64(1024) << QStringLiteral("Poids: 1ko 024");
+    QTest::newRow("12,345") << qint64(12345) << QStringLiteral("Poids: 12ko 345");
+}
+
+// Panel 3 holds the weight of the file the view was given.
+void PreviewTest::weightPanel()
+{
+    QFETCH(qint64, length);
+    QFETCH(QString, panel);
+
+    m_rig->disk.fileRef(Folder + QStringLiteral("/zoom.gif")).length = length;
+    m_rig->model.userClickFile(1);
+
+    QCOMPARE(m_rig->model.panelText(3), panel);
+}
+
+void PreviewTest::centring_data()
+{
+    QTest::addColumn<double>("frameWidth");
+    QTest::addColumn<double>("frameHeight");
+    QTest::addColumn<double>("gifWidth");
+    QTest::addColumn<double>("gifHeight");
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+
+    QTest::newRow("design frame, 480 square")
+        << 3315.0 << 3135.0 << 480.0 << 480.0 << 1417.5 << 1327.0;
+    QTest::newRow("larger than the frame: negative")
+        << 3315.0 << 3135.0 << 4000.0 << 5001.0 << -342.5 << -933.0;
+    QTest::newRow("odd heights: halves dropped")
+        << 3315.0 << 3135.0 << 481.0 << 481.0 << 1417.0 << 1327.0;
+    QTest::newRow("frame height x.5 rounds down to even")
+        << 3315.0 << 3134.5 << 480.0 << 480.0 << 1417.5 << 1327.0;
+    QTest::newRow("frame height x.5 rounds up to even")
+        << 3315.0 << 3135.5 << 480.0 << 480.0 << 1417.5 << 1328.0;
+    QTest::newRow("image height 480.5 rounds to 480")
+        << 3315.0 << 3135.0 << 480.0 << 480.5 << 1417.5 << 1327.0;
+    QTest::newRow("image height 481.5 rounds to 482")
+        << 3315.0 << 3135.0 << 480.0 << 481.5 << 1417.5 << 1326.0;
+    // 3315 - 0.1 in single precision is 3314.89990234375.
+    QTest::newRow("left in single precision")
+        << 3315.0 << 3135.0 << 0.1 << 480.0 << 1657.449951171875 << 1327.0;
+}
+
+// The view is centred in the frame: the left edge may fall on a half twip,
+// the top edge comes from heights rounded half to even and halves truncated.
+void PreviewTest::centring()
+{
+    QFETCH(double, frameWidth);
+    QFETCH(double, frameHeight);
+    QFETCH(double, gifWidth);
+    QFETCH(double, gifHeight);
+    QFETCH(double, left);
+    QFETCH(double, top);
+
+    FakeDisk::File &file = m_rig->disk.fileRef(Folder + QStringLiteral("/zoom.gif"));
+    file.width = gifWidth;
+    file.height = gifHeight;
+    m_rig->model.setFrame2Size(frameWidth, frameHeight);
+
+    m_rig->model.userClickFile(1);
+
+    QCOMPARE(m_rig->model.gifLeft(), left);
+    QCOMPARE(m_rig->model.gifTop(), top);
+}
+
+// At the root the folder path already ends in the separator and the name is
+// joined after a second one; that text is what the view and the weight use.
+void PreviewTest::rootFolderPathHasDoubledSeparator()
+{
+    // A fresh window: the directory list has visited nothing on "/" yet.
+    ControllerRig rig;
+    rig.disk.fileRef(QStringLiteral("/anim.gif")).length = 500;
+    rig.start(QStringLiteral("/"), QStringLiteral("/"));
+
+    QCOMPARE(rig.model.dirPath(), QStringLiteral("/"));
+    QCOMPARE(rig.model.text1(), QStringLiteral("//anim.gif"));
+    QCOMPARE(rig.model.gifPath(), QStringLiteral("//anim.gif"));
+    QCOMPARE(rig.model.panelText(1), QStringLiteral("ANIM.GIF"));
+    QCOMPARE(rig.model.panelText(3), QStringLiteral("Poids: ko 500"));
+    VERIFY_RIG_CLEAN(rig);
+}
+
+// The view is given what the box holds after writing, not the path the
+// controller built: a box that keeps fewer characters decides.
+void PreviewTest::viewGetsThePathReadBackFromTheBox()
+{
+    m_rig->model.setText1MaxLength(18);
+    m_rig->model.userClickFile(1);
+
+    QCOMPARE(m_rig->model.text1(), QStringLiteral("/home/ana/gifs/zoo"));
+    QCOMPARE(m_rig->model.gifPath(), QStringLiteral("/home/ana/gifs/zoo"));
+    QVERIFY(!m_rig->model.gifReadable());
+}
+
+void PreviewTest::unreadableFileStillShowsItsName_data()
+{
+    QTest::addColumn<bool>("decodes");
+    QTest::addColumn<bool>("lengthFails");
+    QTest::addColumn<bool>("removed");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("weight");
+
+    QTest::newRow("view cannot decode it")
+        << false << false << false << QString() << QStringLiteral("Poids: 1ko 000");
+    QTest::newRow("length cannot be read")
+        << true << true << false << QStringLiteral("Taille: 480*480") << QString();
+    QTest::newRow("removed meanwhile") << true << false << true << QString() << QString();
+}
+
+// A file the view or the length cannot read still shows its path and name;
+// what could not be read stays empty, and no box stops the browsing.
+void PreviewTest::unreadableFileStillShowsItsName()
+{
+    QFETCH(bool, decodes);
+    QFETCH(bool, lengthFails);
+    QFETCH(bool, removed);
+    QFETCH(QString, size);
+    QFETCH(QString, weight);
+
+    const QString path = Folder + QStringLiteral("/zoom.gif");
+    m_rig->disk.fileRef(path).readable = decodes;
+    if (lengthFails)
+        m_rig->services.failOperation(ScriptedServices::Operation::Length,
+            Failure(Failure::PermissionDenied, QStringLiteral("Permission refusée")));
+    if (removed)
+        m_rig->disk.removeFile(path);
+
+    m_rig->model.userClickFile(1);
+
+    QCOMPARE(m_rig->services.promptsShown(), 0);
+    QCOMPARE(m_rig->model.text1(), path);
+    QCOMPARE(m_rig->model.gifPath(), path);
+    QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ZOOM.GIF"));
+    QCOMPARE(m_rig->model.panelText(2), size);
+    QCOMPARE(m_rig->model.panelText(3), weight);
+}
+
+QTEST_GUILESS_MAIN(PreviewTest)
+#include "PreviewTest.moc"
