@@ -411,7 +411,10 @@ void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPa
         throw nameTaken(newPath);
     if (error == ENOENT && !QFileInfo::exists(oldPath))
         throw notFound(oldPath);
-    const SystemReason reason = reasonOf(error);
+    // The old file is there, so a missing entry is the new name's folder.
+    const SystemReason reason = error == ENOENT
+        ? SystemReason { Failure::PathNotFound, QStringLiteral("dossier introuvable") }
+        : reasonOf(error);
     throw Failure(reason.number,
         QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3.")
             .arg(fileNameOf(oldPath), fileNameOf(newPath), reason.text));

@@ -1,0 +1,458 @@
+#include "QtPlatformServices.h"
+#include "Sandbox.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
+
+// Renaming, deleting and measuring real files, and starting real programs.
+class PlatformFilesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(Sandbox::isActive()); }
+    void init();
+    void cleanup();
+
+    void renameMovesTheFile();
+    void renameChangesOnlyTheCase();
+    void renameNeverReplaces_data();
+    void renameNeverReplaces();
+    void renameRefusals_data();
+    void renameRefusals();
+
+    void deleteMovesToTheTrash();
+    void deleteWithoutTrashRemoves();
+    void deleteRefusals_data();
+    void deleteRefusals();
+    void refusalsInReadOnlyFolder();
+
+    void fileLength_data();
+    void fileLength();
+    void fileLengthRefusals();
+
+    void launchHandsArgumentsOver_data();
+    void launchHandsArgumentsOver();
+    void launchRefusals_data();
+    void launchRefusals();
+
+private:
+    QString path(const QString &name) const { return m_folder->filePath(name); }
+    QString write(const QString &name, const QByteArray &content) const;
+    static QByteArray contentOf(const QString &path);
+
+    QtPlatformServices m_services;
+    QTemporaryDir *m_folder = nullptr;
+};
+
+void PlatformFilesTest::init()
+{
+    m_folder = new QTemporaryDir(QDir::home().filePath(QStringLiteral("gifs-XXXXXX")));
+    QVERIFY(m_folder->isValid());
+}
+
+void PlatformFilesTest::cleanup()
+{
+    delete m_folder;
+    m_folder = nullptr;
+}
+
+QString PlatformFilesTest::write(const QString &name, const QByteArray &content) const
+{
+    QFile file(path(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write the fixture %s", qPrintable(file.fileName()));
+    return file.fileName();
+}
+
+QByteArray PlatformFilesTest::contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// --- Rename ---------------------------------------------------------------------
+
+void PlatformFilesTest::renameMovesTheFile()
+{
+    const QString oldPath = write(QStringLiteral("chat.gif"), "GIF89a chat");
+    const QString newPath = path(QString::fromUtf8("Chat qui dort, été.gif"));
+
+    m_services.renameFile(oldPath, newPath);
+
+    QVERIFY(!QFile::exists(oldPath));
+    QCOMPARE(contentOf(newPath), QByteArray("GIF89a chat"));
+}
+
+// On a case-sensitive file system the other case is simply a free name.
+void PlatformFilesTest::renameChangesOnlyTheCase()
+{
+    const QString oldPath = write(QStringLiteral("anim.gif"), "GIF89a anim");
+    const QString newPath = path(QStringLiteral("ANIM.GIF"));
+
+    m_services.renameFile(oldPath, newPath);
+
+    QCOMPARE(
+        QDir(m_folder->path()).entryList(QDir::Files), QStringList { QStringLiteral("ANIM.GIF") });
+    QCOMPARE(contentOf(newPath), QByteArray("GIF89a anim"));
+}
+
+void PlatformFilesTest::renameNeverReplaces_data()
+{
+    QTest::addColumn<QString>("takenName");
+    QTest::addColumn<bool>("hardLink");
+
+    QTest::newRow("another file") << "b.gif" << false;
+    QTest::newRow("another file under the other case") << "A.gif" << false;
+#ifndef Q_OS_WIN
+    // The same file under both names: the case-only path must not eat one.
+    QTest::newRow("hard link under the other case") << "A.gif" << true;
+#endif
+}
+
+void PlatformFilesTest::renameNeverReplaces()
+{
+    QFETCH(QString, takenName);
+    QFETCH(bool, hardLink);
+
+    const QString oldPath = write(QStringLiteral("a.gif"), "GIF89a first");
+    const QString takenPath = path(takenName);
+#ifndef Q_OS_WIN
+    if (hardLink)
+        QCOMPARE(::link(QFile::encodeName(oldPath).constData(),
+                     QFile::encodeName(takenPath).constData()),
+            0);
+    else
+#endif
+        write(takenName, "GIF89a second");
+    const QByteArray takenContent = contentOf(takenPath);
+
+    try {
+        m_services.renameFile(oldPath, takenPath);
+        QFAIL("renaming onto an existing name went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::FileAlreadyExists));
+        QCOMPARE(failure.description(),
+            QString::fromUtf8("Le nom « %1 » est déjà pris : le fichier n'a pas été renommé.")
+                .arg(takenName));
+    }
+    QCOMPARE(contentOf(oldPath), QByteArray("GIF89a first"));
+    QCOMPARE(contentOf(takenPath), takenContent);
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files).size(), 2);
+}
+
+void PlatformFilesTest::renameRefusals_data()
+{
+    QTest::addColumn<QString>("oldName");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("old file gone")
+        << "parti.gif"
+        << "nouveau.gif" << int(Failure::FileNotFound) << "Fichier introuvable : %1/parti.gif";
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral(".gif");
+    QTest::newRow("name too long")
+        << "a.gif" << longName << int(Failure::BadFileName)
+        << QString::fromUtf8("Impossible de renommer « a.gif » en « %1 » : nom trop long.")
+               .arg(longName);
+    QTest::newRow("folder gone") << "a.gif"
+                                 << "sous-dossier/b.gif" << int(Failure::PathNotFound)
+                                 << QString::fromUtf8(
+                                        "Impossible de renommer « a.gif » en « b.gif » : dossier "
+                                        "introuvable.");
+}
+
+void PlatformFilesTest::renameRefusals()
+{
+    QFETCH(QString, oldName);
+    QFETCH(QString, newName);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+
+    write(QStringLiteral("a.gif"), "GIF89a a");
+    try {
+        m_services.renameFile(path(oldName), path(newName));
+        QFAIL("the rename went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), number);
+        QCOMPARE(failure.description(),
+            description.replace(QLatin1String("%1"), QDir::toNativeSeparators(m_folder->path())));
+    }
+    QCOMPARE(
+        QDir(m_folder->path()).entryList(QDir::Files), QStringList { QStringLiteral("a.gif") });
+}
+
+// --- Delete ---------------------------------------------------------------------
+
+void PlatformFilesTest::deleteMovesToTheTrash()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the recycle bin is the real user's");
+#endif
+    const QString name
+        = QString::fromUtf8("à jeter %1.gif").arg(QFileInfo(m_folder->path()).fileName());
+    const QString filePath = write(name, "GIF89a trash me");
+
+    m_services.deleteFile(filePath);
+
+    QVERIFY(!QFile::exists(filePath));
+    const QDir trash(Sandbox::dataFolder() + QStringLiteral("/Trash"));
+    QCOMPARE(
+        contentOf(trash.filePath(QStringLiteral("files/") + name)), QByteArray("GIF89a trash me"));
+    QVERIFY(QFile::exists(
+        trash.filePath(QStringLiteral("info/") + name + QStringLiteral(".trashinfo"))));
+}
+
+// A volume without a usable trash: the file still goes.
+void PlatformFilesTest::deleteWithoutTrashRemoves()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the recycle bin is the real user's");
+#endif
+    const QString dataHome = path(QStringLiteral("data"));
+    QVERIFY(QDir().mkpath(dataHome));
+    QFile blocker(dataHome + QStringLiteral("/Trash"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+
+    const QString filePath = write(QStringLiteral("b.gif"), "GIF89a b");
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("trash directory")));
+    m_services.deleteFile(filePath);
+
+    QVERIFY(!QFile::exists(filePath));
+    QVERIFY(QFileInfo(blocker.fileName()).isFile());
+}
+
+void PlatformFilesTest::deleteRefusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("missing file") << "absent.gif" << int(Failure::FileNotFound)
+                                  << "Fichier introuvable : %1/absent.gif";
+    QTest::newRow("folder") << "dossier.gif" << int(Failure::PathFileAccessError)
+                            << QString::fromUtf8("« %1/dossier.gif » est un dossier : il n'a pas "
+                                                 "été supprimé.");
+}
+
+void PlatformFilesTest::deleteRefusals()
+{
+    QFETCH(QString, name);
+    QFETCH(int, number);
+    QFETCH(QString, description);
+
+    QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("dossier.gif")));
+    write(QStringLiteral("dossier.gif/dedans.gif"), "GIF89a inside");
+    try {
+        m_services.deleteFile(path(name));
+        QFAIL("the delete went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), number);
+        QCOMPARE(
+            failure.description(), description.arg(QDir::toNativeSeparators(m_folder->path())));
+    }
+    QCOMPARE(
+        contentOf(path(QStringLiteral("dossier.gif/dedans.gif"))), QByteArray("GIF89a inside"));
+}
+
+void PlatformFilesTest::refusalsInReadOnlyFolder()
+{
+#ifdef Q_OS_WIN
+    QSKIP("folder permissions are not POSIX bits on Windows");
+#else
+    if (::geteuid() == 0)
+        QSKIP("permission bits do not stop root");
+    const QString filePath = write(QStringLiteral("a.gif"), "GIF89a a");
+    write(QStringLiteral("b.gif"), "GIF89a b");
+    QFile folder(m_folder->path());
+    const QFile::Permissions writable = folder.permissions();
+    QVERIFY(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] { folder.setPermissions(writable); });
+
+    try {
+        m_services.deleteFile(filePath);
+        QFAIL("the delete went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::PermissionDenied));
+        QCOMPARE(failure.description(), QString::fromUtf8("Accès refusé : ") + filePath);
+    }
+    try {
+        m_services.renameFile(filePath, path(QStringLiteral("c.gif")));
+        QFAIL("the rename went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::PermissionDenied));
+        QCOMPARE(failure.description(),
+            QString::fromUtf8("Impossible de renommer « a.gif » en « c.gif » : accès refusé."));
+    }
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
+        (QStringList { QStringLiteral("a.gif"), QStringLiteral("b.gif") }));
+#endif
+}
+
+// --- Length ---------------------------------------------------------------------
+
+void PlatformFilesTest::fileLength_data()
+{
+    QTest::addColumn<qint64>("size");
+
+    QTest::newRow("empty") << qint64(0);
+    QTest::newRow("small") << qint64(1024);
+    QTest::newRow("over 2 GiB") << (qint64(3) << 30);
+}
+
+void PlatformFilesTest::fileLength()
+{
+    QFETCH(qint64, size);
+
+    QFile file(path(QStringLiteral("taille.gif")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // Sparse where the file system allows it: no 3 GiB written.
+    QVERIFY(file.resize(size));
+    file.close();
+
+    QCOMPARE(m_services.fileLength(file.fileName()), size);
+}
+
+void PlatformFilesTest::fileLengthRefusals()
+{
+    const QString missing = path(QStringLiteral("absent.gif"));
+    try {
+        m_services.fileLength(missing);
+        QFAIL("a missing file has a length");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::FileNotFound));
+        QCOMPARE(failure.description(),
+            QStringLiteral("Fichier introuvable : ") + QDir::toNativeSeparators(missing));
+    }
+    try {
+        m_services.fileLength(m_folder->path());
+        QFAIL("a folder has a length");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::PathFileAccessError));
+    }
+}
+
+// --- Program launch -------------------------------------------------------------
+
+#ifndef Q_OS_WIN
+// A stand-in for the file manager: it waits until the test says go, so a
+// launch that waited for it would show, then writes its arguments one per line.
+static const char recorderScript[] = R"(#!/bin/sh
+here=$(dirname "$0")
+i=0
+while [ ! -e "$here/go" ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i + 1)); done
+if [ -e "$here/go" ]; then echo released > "$here/state"; else echo "timed out" > "$here/state"; fi
+for a in "$@"; do printf '%s\n' "$a"; done > "$here/args.part"
+mv "$here/args.part" "$here/args"
+)";
+#endif
+
+void PlatformFilesTest::launchHandsArgumentsOver_data()
+{
+    QTest::addColumn<bool>("throughPath");
+    QTest::addColumn<QStringList>("arguments");
+
+    const QString folderWithBlanks = QString::fromUtf8("/home/élodie/Mes GIFs animés/été 2026");
+    QTest::newRow("by its path, a folder with blanks") << false << QStringList { folderWithBlanks };
+    QTest::newRow("by its name on PATH") << true << QStringList { folderWithBlanks + "/chat.gif" };
+    QTest::newRow("shell characters stay text")
+        << false
+        << QStringList { QStringLiteral("a;b | c > d $(touch PWNED) `touch PWNED` 'q' \"dq\" *") };
+    QTest::newRow("several arguments")
+        << true << QStringList { QStringLiteral("un"), QStringLiteral("deux trois") };
+}
+
+void PlatformFilesTest::launchHandsArgumentsOver()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the stand-in program is a shell script");
+#else
+    QFETCH(bool, throughPath);
+    QFETCH(QStringList, arguments);
+
+    const QString bin = path(QStringLiteral("programmes avec blancs"));
+    QVERIFY(QDir().mkpath(bin));
+    QFile script(bin + QStringLiteral("/enregistreur"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(recorderScript);
+    script.close();
+    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    const QByteArray savedPath = qgetenv("PATH");
+    const auto restore = qScopeGuard([&] { qputenv("PATH", savedPath); });
+    QString program = script.fileName();
+    if (throughPath) {
+        qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
+        program = QStringLiteral("enregistreur");
+    }
+
+    // The working folder is where a shell would have created PWNED.
+    const QString workingFolder = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+    const auto back = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+
+    m_services.launchProgram(program, arguments);
+
+    QFile go(bin + QStringLiteral("/go"));
+    QVERIFY(go.open(QIODevice::WriteOnly));
+    go.close();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin + QStringLiteral("/args")), 20000);
+
+    QCOMPARE(contentOf(bin + QStringLiteral("/state")), QByteArray("released\n"));
+    QCOMPARE(QString::fromUtf8(contentOf(bin + QStringLiteral("/args"))),
+        arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QVERIFY(!QFile::exists(path(QStringLiteral("PWNED"))));
+#endif
+}
+
+void PlatformFilesTest::launchRefusals_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("description");
+
+    QTest::newRow("unknown name")
+        << "vimbrel-programme-absent"
+        << QString::fromUtf8(
+               "Impossible de lancer « vimbrel-programme-absent » : programme introuvable.");
+    QTest::newRow("missing path")
+        << "%1/absent"
+        << QString::fromUtf8("Impossible de lancer « %1/absent » : programme introuvable.");
+    QTest::newRow("file that is not a program")
+        << "%1/texte.txt"
+        << QString::fromUtf8(
+               "Impossible de lancer « %1/texte.txt » : ce fichier n'est pas un programme.");
+    QTest::newRow("folder")
+        << "%1"
+        << QString::fromUtf8("Impossible de lancer « %1 » : ce fichier n'est pas un programme.");
+}
+
+void PlatformFilesTest::launchRefusals()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, description);
+
+    write(QStringLiteral("texte.txt"), "not a program");
+    try {
+        m_services.launchProgram(
+            program.replace(QLatin1String("%1"), m_folder->path()), { QStringLiteral("x") });
+        QFAIL("the launch went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::LaunchFailed));
+        QCOMPARE(failure.description(), description.replace(QLatin1String("%1"), m_folder->path()));
+    }
+}
+
+VIMBREL_SANDBOXED_TEST_MAIN(PlatformFilesTest)
+#include "PlatformFilesTest.moc"
