@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QListWidget>
+
+class FolderNames;
 
 // The directory list in the classic style: the folders from the root down to
 // the current one, shown open and indented, then the current folder's
@@ -22,4 +25,24 @@ public:
 signals:
     // The user opened another folder (not emitted for setPath).
     void pathChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    friend class DirListDelegate;
+
+    // The folder shown: `cleanPath` (from FolderReader::cleanPath) and its
+    // sub-folders, already read.
+    void fill(const QString &cleanPath, const FolderNames &subFolders);
+    void visit(const QString &cleanPath);
+    void open(int row);
+    int depth(int row) const;
+    bool isAncestor(int row) const { return row < m_ancestors.size(); }
+
+    QString m_path; // clean, '/' separators
+    QStringList m_ancestors; // clean paths from the root down to m_path
+    // The folder last visited in this run, by the mount point that holds it.
+    QHash<QString, QString> m_lastVisited;
 };

@@ -24,4 +24,11 @@ public:
 signals:
     // The user picked a drive (not emitted for setDrive).
     void driveChanged();
+
+public:
+    // The list is read again as it opens, so that media mounted since show up.
+    void showPopup() override;
+
+private:
+    void fill(const QStringList &drives, const QString &current);
 };

@@ -2,7 +2,7 @@
 
 #include <QListView>
 
-class QStringListModel;
+class FileListModel;
 
 // The file list: the names of a folder's files matching "*.gif" in any case,
 // dot files hidden, sorted by name ignoring case. Listing reads only names and
@@ -21,7 +21,7 @@ public:
     void refresh();
 
     QString fileName() const; // empty with no selection
-    int listIndex() const;    // -1 for none
+    int listIndex() const; // -1 for none
     // Selects the entry (or nothing for -1) and scrolls to it. Emits nothing.
     void setListIndex(int index);
     int listCount() const;
@@ -33,4 +33,19 @@ signals:
     // Any mouse button pressed on the list (1 left, 2 right, 4 middle); the
     // right button never changes the selection.
     void mouseButtonPressed(int button);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void load(const QString &cleanPath, const QString &shownPath);
+    void userSelectionChanged();
+
+    FileListModel *m_model;
+    QString m_path; // clean, '/' separators
+    // Set while code changes the selection, whose signals are then not the user's.
+    bool m_quiet = false;
+    int m_reportedIndex = -1;
 };

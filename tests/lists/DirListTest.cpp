@@ -1,0 +1,259 @@
+#include "DirList.h"
+
+#include "Failure.h"
+#include "ListsFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ListsFixture;
+
+class DirListTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsAncestorsThenSubFolders();
+    void rootShowsItsSubFolders_data();
+    void rootShowsItsSubFolders();
+    void setPathNormalises_data();
+    void setPathNormalises();
+    void opensAnEntry_data();
+    void opensAnEntry();
+    void openingAFolderGoneSinceStays();
+    void setPathFailureChangesNothing_data();
+    void setPathFailureChangesNothing();
+
+private:
+    QString folder() const { return m_sandbox->path(); }
+    QStringList texts() const;
+    QStringList ancestorTexts(const QString &path) const;
+    void showList();
+
+    std::unique_ptr<QTemporaryDir> m_sandbox;
+    std::unique_ptr<DirList> m_list;
+    std::unique_ptr<QSignalSpy> m_changes;
+};
+
+void DirListTest::init()
+{
+    m_sandbox = makeSandbox(false);
+    QVERIFY(m_sandbox);
+    const QString current = folder() + QStringLiteral("/top/current");
+    for (const char *name : { "Zeta", "alpha", "Beta", ".hidden", "beta2" })
+        QVERIFY(makeFolder(current + u'/' + QLatin1String(name)));
+    QVERIFY(makeFolder(current + QStringLiteral("/alpha/inner")));
+    QVERIFY(makeFile(current + QStringLiteral("/file.gif")));
+    // A link to a folder is a folder to open; links to a file or to nothing are not.
+    QVERIFY(QFile::link(current + QStringLiteral("/alpha"), current + QStringLiteral("/link")));
+    QVERIFY(
+        QFile::link(current + QStringLiteral("/file.gif"), current + QStringLiteral("/filelink")));
+    QVERIFY(QFile::link(current + QStringLiteral("/gone"), current + QStringLiteral("/dangling")));
+
+    m_list = std::make_unique<DirList>();
+    m_list->setPath(current);
+    m_changes = std::make_unique<QSignalSpy>(m_list.get(), &DirList::pathChanged);
+}
+
+void DirListTest::cleanup()
+{
+    m_changes.reset();
+    m_list.reset();
+    m_sandbox.reset();
+}
+
+QStringList DirListTest::texts() const
+{
+    QStringList result;
+    for (int row = 0; row < m_list->count(); ++row)
+        result << m_list->item(row)->text();
+    return result;
+}
+
+QStringList DirListTest::ancestorTexts(const QString &path) const
+{
+    QStringList result = path.split(u'/', Qt::SkipEmptyParts);
+    result.prepend(QStringLiteral("/"));
+    return result;
+}
+
+void DirListTest::showList()
+{
+    m_list->resize(200, 400);
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+}
+
+void DirListTest::showsAncestorsThenSubFolders()
+{
+    const QString current = folder() + QStringLiteral("/top/current");
+    const QStringList ancestors = ancestorTexts(current);
+    QCOMPARE(texts(), ancestors + QStringList({ "alpha", "Beta", "beta2", "link", "Zeta" }));
+    QCOMPARE(m_list->path(), current);
+    QCOMPARE(m_list->currentRow(), ancestors.size() - 1);
+    QVERIFY(m_list->currentItem()->isSelected());
+    QCOMPARE(m_changes->count(), 0);
+}
+
+void DirListTest::rootShowsItsSubFolders_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::newRow("root") << "/";
+    QTest::newRow("root doubled") << "///";
+}
+
+void DirListTest::rootShowsItsSubFolders()
+{
+    QFETCH(QString, given);
+    // A list with no visit yet: the root alone leads to the root.
+    DirList list;
+    list.setPath(given);
+    QCOMPARE(list.path(), QStringLiteral("/"));
+    QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
+    QCOMPARE(list.currentRow(), 0);
+    QStringList entries;
+    for (int row = 1; row < list.count(); ++row)
+        entries << list.item(row)->text();
+    QVERIFY(entries.contains(QStringLiteral("usr")));
+    QVERIFY(!entries.contains(QStringLiteral(".")));
+    QVERIFY(!entries.contains(QStringLiteral("..")));
+    for (int i = 1; i < entries.size(); ++i)
+        QVERIFY2(entries.at(i - 1).compare(entries.at(i), Qt::CaseInsensitive) <= 0,
+            qPrintable(entries.at(i - 1) + QStringLiteral(" before ") + entries.at(i)));
+}
+
+void DirListTest::setPathNormalises_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("trailing separator") << "%1/top/"
+                                        << "%1/top";
+    QTest::newRow("doubled separators") << "%1//top//current"
+                                        << "%1/top/current";
+    QTest::newRow("dot segments") << "%1/top/./current/alpha/.."
+                                  << "%1/top/current";
+}
+
+void DirListTest::setPathNormalises()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    m_list->setPath(given.arg(folder()));
+    QCOMPARE(m_list->path(), expected.arg(folder()));
+    QCOMPARE(m_changes->count(), 0);
+}
+
+void DirListTest::opensAnEntry_data()
+{
+    QTest::addColumn<bool>("byKey");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("expected");
+    for (bool byKey : { false, true }) {
+        const char *how = byKey ? "Enter on " : "double-click on ";
+        QTest::addRow("%ssub-folder", how) << byKey << "alpha"
+                                           << "%1/top/current/alpha";
+        QTest::addRow("%slinked sub-folder", how) << byKey << "link"
+                                                  << "%1/top/current/link";
+        QTest::addRow("%sparent", how) << byKey << "top"
+                                       << "%1/top";
+        QTest::addRow("%sroot", how) << byKey << "/"
+                                     << "/";
+    }
+}
+
+void DirListTest::opensAnEntry()
+{
+    QFETCH(bool, byKey);
+    QFETCH(QString, entry);
+    QFETCH(QString, expected);
+    showList();
+    const QList<QListWidgetItem *> found = m_list->findItems(entry, Qt::MatchExactly);
+    QCOMPARE(found.size(), 1);
+    QListWidgetItem *item = found.first();
+
+    QString pathAtSignal;
+    connect(m_list.get(), &DirList::pathChanged, this, [&] { pathAtSignal = m_list->path(); });
+    if (byKey) {
+        m_list->setCurrentItem(item);
+        m_list->setFocus();
+        QTest::keyClick(m_list.get(), Qt::Key_Return);
+    } else {
+        m_list->scrollToItem(item);
+        QTest::mouseDClick(
+            m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(item).center());
+    }
+
+    const QString target = expected.arg(folder());
+    QCOMPARE(m_changes->count(), 1);
+    QCOMPARE(pathAtSignal, target);
+    QCOMPARE(m_list->path(), target);
+    const QStringList ancestors = ancestorTexts(target);
+    QCOMPARE(texts().mid(0, ancestors.size()), ancestors);
+    QCOMPARE(m_list->currentRow(), ancestors.size() - 1);
+    if (entry == QLatin1String("alpha"))
+        QCOMPARE(texts().mid(ancestors.size()), QStringList { "inner" });
+}
+
+void DirListTest::openingAFolderGoneSinceStays()
+{
+    showList();
+    QVERIFY(QDir(folder() + QStringLiteral("/top/current/Zeta")).removeRecursively());
+    QListWidgetItem *zeta = m_list->findItems(QStringLiteral("Zeta"), Qt::MatchExactly).first();
+    m_list->setCurrentItem(zeta);
+    m_list->setFocus();
+    QTest::keyClick(m_list.get(), Qt::Key_Return);
+    QCOMPARE(m_changes->count(), 0);
+    QCOMPARE(m_list->path(), folder() + QStringLiteral("/top/current"));
+}
+
+void DirListTest::setPathFailureChangesNothing_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("needsPermissions");
+    const QString notFound = QStringLiteral("Dossier introuvable : ");
+    QTest::newRow("missing") << "top/missing" << int(Failure::PathNotFound) << notFound << false;
+    QTest::newRow("a file") << "top/current/file.gif" << int(Failure::PathNotFound) << notFound
+                            << false;
+    QTest::newRow("dangling link")
+        << "top/current/dangling" << int(Failure::PathNotFound) << notFound << false;
+    QTest::newRow("unreadable") << "closed" << int(Failure::PathFileAccessError)
+                                << QStringLiteral("Accès au dossier refusé : ") << true;
+}
+
+void DirListTest::setPathFailureChangesNothing()
+{
+    QFETCH(QString, relative);
+    QFETCH(int, number);
+    QFETCH(QString, prefix);
+    QFETCH(bool, needsPermissions);
+    if (needsPermissions && !permissionsApply())
+        QSKIP("Permissions do not stop this user");
+    const QString closed = folder() + QStringLiteral("/closed");
+    QVERIFY(makeFolder(closed + QStringLiteral("/inside")));
+    QVERIFY(QFile::setPermissions(closed, QFileDevice::WriteOwner));
+
+    const QStringList before = texts();
+    const int row = m_list->currentRow();
+    const QString target = folder() + u'/' + relative;
+    try {
+        m_list->setPath(target);
+        QFAIL("setPath did not throw");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), number);
+        QCOMPARE(failure.description(), prefix + target);
+    }
+    QFile::setPermissions(
+        closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(m_list->path(), folder() + QStringLiteral("/top/current"));
+    QCOMPARE(texts(), before);
+    QCOMPARE(m_list->currentRow(), row);
+    QCOMPARE(m_changes->count(), 0);
+}
+
+QTEST_MAIN(DirListTest)
+#include "DirListTest.moc"

@@ -1,0 +1,212 @@
+#include "DriveList.h"
+#include "DirList.h"
+#include "Drives.h"
+
+#include "Failure.h"
+#include "ListsFixture.h"
+
+#include <QAbstractItemView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ListsFixture;
+
+class DriveListTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keepsOnlyVolumesAUserBrowses_data();
+    void keepsOnlyVolumesAUserBrowses();
+    void listsTheRootFirstAndOnlyRealFileSystems();
+    void setDriveSelectsWithoutSignal_data();
+    void setDriveSelectsWithoutSignal();
+    void setDriveRejectsWhatIsNoDrive_data();
+    void setDriveRejectsWhatIsNoDrive();
+    void choosingADriveLeadsToItsLastFolder_data();
+    void choosingADriveLeadsToItsLastFolder();
+
+private:
+    void pickAsUser(DriveList &drives, const QString &drive);
+};
+
+void DriveListTest::keepsOnlyVolumesAUserBrowses_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QString>("mountPoint");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("root") << QByteArray("ext4") << "/" << true;
+    QTest::newRow("container root") << QByteArray("overlay") << "/" << true;
+    QTest::newRow("home") << QByteArray("btrfs") << "/home" << true;
+    QTest::newRow("usb key") << QByteArray("vfat") << "/media/anna/KEY" << true;
+    QTest::newRow("desktop media") << QByteArray("exfat") << "/run/media/anna/CARD" << true;
+    QTest::newRow("network share") << QByteArray("nfs4") << "/mnt/share" << true;
+    QTest::newRow("proc") << QByteArray("proc") << "/proc" << false;
+    QTest::newRow("sysfs") << QByteArray("sysfs") << "/sys" << false;
+    QTest::newRow("cgroup") << QByteArray("cgroup2") << "/sys/fs/cgroup" << false;
+    QTest::newRow("tmp in memory") << QByteArray("tmpfs") << "/tmp" << false;
+    QTest::newRow("devices") << QByteArray("devtmpfs") << "/dev" << false;
+    QTest::newRow("container layer")
+        << QByteArray("overlay") << "/var/lib/docker/overlay2/1/merged" << false;
+    QTest::newRow("snap") << QByteArray("squashfs") << "/snap/core/1" << false;
+    QTest::newRow("efi partition") << QByteArray("vfat") << "/boot/efi" << false;
+    QTest::newRow("boot") << QByteArray("ext4") << "/boot" << false;
+    QTest::newRow("runtime folder") << QByteArray("fuse.portal") << "/run/user/1000/doc" << false;
+    QTest::newRow("something under run") << QByteArray("ext4") << "/run/other" << false;
+    QTest::newRow("not /bootleg") << QByteArray("ext4") << "/bootleg" << true;
+}
+
+void DriveListTest::keepsOnlyVolumesAUserBrowses()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QString, mountPoint);
+    QFETCH(bool, kept);
+    QCOMPARE(Drives::isUserVolume(type, mountPoint), kept);
+}
+
+void DriveListTest::listsTheRootFirstAndOnlyRealFileSystems()
+{
+    const DriveList drives;
+    QVERIFY(drives.count() >= 1);
+    QCOMPARE(drives.itemText(0), QStringLiteral("/"));
+    QStringList seen;
+    for (int i = 0; i < drives.count(); ++i) {
+        const QString drive = drives.itemText(i);
+        QVERIFY2(!seen.contains(drive), qPrintable(drive));
+        seen << drive;
+        const QStorageInfo volume(drive);
+        QVERIFY2(volume.isValid() && volume.isReady(), qPrintable(drive));
+        QCOMPARE(volume.rootPath(), drive);
+        if (drive != QLatin1String("/")) {
+            for (const char *pseudo : { "proc", "sysfs", "tmpfs", "devtmpfs", "devpts", "cgroup",
+                     "cgroup2", "overlay", "squashfs" })
+                QVERIFY2(volume.fileSystemType() != pseudo, qPrintable(drive));
+        }
+    }
+    // This machine's own pseudo file systems are mounted, and none is offered.
+    QVERIFY(!seen.contains(QStringLiteral("/proc")));
+    QVERIFY(!seen.contains(QStringLiteral("/sys")));
+    QVERIFY(!seen.contains(QStringLiteral("/dev")));
+}
+
+void DriveListTest::setDriveSelectsWithoutSignal_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::newRow("root") << "/";
+    QTest::newRow("root doubled") << "//";
+}
+
+void DriveListTest::setDriveSelectsWithoutSignal()
+{
+    QFETCH(QString, given);
+    DriveList drives;
+    QSignalSpy changes(&drives, &DriveList::driveChanged);
+    drives.setDrive(given);
+    QCOMPARE(drives.drive(), QStringLiteral("/"));
+    QCOMPARE(drives.currentText(), QStringLiteral("/"));
+    QCOMPARE(changes.count(), 0);
+}
+
+void DriveListTest::setDriveRejectsWhatIsNoDrive_data()
+{
+    QTest::addColumn<QString>("drive");
+    QTest::newRow("nothing mounted there") << "/no/such/mount";
+    QTest::newRow("a folder, not a mount point") << "%1";
+    QTest::newRow("pseudo file system") << "/proc";
+    QTest::newRow("empty") << "";
+}
+
+void DriveListTest::setDriveRejectsWhatIsNoDrive()
+{
+    QFETCH(QString, drive);
+    const auto sandbox = makeSandbox(false);
+    QVERIFY(sandbox);
+    if (drive.contains(QLatin1String("%1")))
+        drive = drive.arg(sandbox->path());
+
+    DriveList drives;
+    drives.setDrive(QStringLiteral("/"));
+    const int count = drives.count();
+    QSignalSpy changes(&drives, &DriveList::driveChanged);
+    try {
+        drives.setDrive(drive);
+        QFAIL("setDrive did not throw");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::DeviceUnavailable));
+        QCOMPARE(failure.description(), QStringLiteral("Lecteur non disponible : ") + drive);
+    }
+    QCOMPARE(drives.drive(), QStringLiteral("/"));
+    QCOMPARE(drives.count(), count);
+    QCOMPARE(changes.count(), 0);
+}
+
+void DriveListTest::pickAsUser(DriveList &drives, const QString &drive)
+{
+    drives.showPopup();
+    QAbstractItemView *view = drives.view();
+    QTRY_VERIFY(view->isVisible());
+    const int row = drives.findText(drive);
+    QVERIFY(row >= 0);
+    view->setCurrentIndex(view->model()->index(row, 0));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTRY_VERIFY(!view->isVisible());
+}
+
+void DriveListTest::choosingADriveLeadsToItsLastFolder_data()
+{
+    QTest::addColumn<bool>("byUser");
+    QTest::newRow("set from code") << false;
+    QTest::newRow("picked by the user") << true;
+}
+
+void DriveListTest::choosingADriveLeadsToItsLastFolder()
+{
+    QFETCH(bool, byUser);
+    const auto sandbox = makeSandbox(true);
+    if (!sandbox)
+        QSKIP("No writable folder on the root drive");
+    const QString visited = sandbox->path() + QStringLiteral("/one/two");
+    QVERIFY(makeFolder(visited));
+
+    // Wired as the window wires them: the directory list follows the drive.
+    DriveList drives;
+    DirList dirs;
+    QString driveAtSignal;
+    connect(&drives, &DriveList::driveChanged, this, [&] {
+        driveAtSignal = drives.drive();
+        dirs.setPath(drives.drive());
+    });
+    QSignalSpy changes(&drives, &DriveList::driveChanged);
+    const auto chooseRoot = [&] {
+        if (byUser) {
+            pickAsUser(drives, QStringLiteral("/"));
+        } else {
+            drives.setDrive(QStringLiteral("/"));
+            dirs.setPath(drives.drive());
+        }
+    };
+    drives.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&drives));
+
+    // No visit yet in this run: the drive leads to its root.
+    chooseRoot();
+    QCOMPARE(dirs.path(), QStringLiteral("/"));
+
+    dirs.setPath(sandbox->path() + QStringLiteral("/one"));
+    dirs.setPath(visited);
+    dirs.setPath(QStringLiteral("/usr"));
+    dirs.setPath(visited);
+    chooseRoot();
+    QCOMPARE(dirs.path(), visited);
+    QCOMPARE(changes.count(), byUser ? 2 : 0);
+    if (byUser)
+        QCOMPARE(driveAtSignal, QStringLiteral("/"));
+
+    // The last folder is gone: the drive leads to its root again.
+    QVERIFY(QDir(visited).removeRecursively());
+    chooseRoot();
+    QCOMPARE(dirs.path(), QStringLiteral("/"));
+}
+
+QTEST_MAIN(DriveListTest)
+#include "DriveListTest.moc"

@@ -1,0 +1,340 @@
+#include "FileList.h"
+
+#include "Failure.h"
+#include "ListsFixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ListsFixture;
+
+class FileListTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void listsOnlyTheFoldersGifsByNameIgnoringCase();
+    void emptyFolderGivesEmptyList();
+    void setPathLeavesNoSelectionAndEmitsNothing();
+    void setPathNormalisesTheFolder_data();
+    void setPathNormalisesTheFolder();
+    void setPathFailureChangesNothing_data();
+    void setPathFailureChangesNothing();
+    void setListIndexSelectsSilently();
+    void setListIndexOutOfRangeThrows_data();
+    void setListIndexOutOfRangeThrows();
+    void leftClickReportsPressThenSelection();
+    void keysChangeTheSelection_data();
+    void keysChangeTheSelection();
+    void otherButtonsKeepTheSelection_data();
+    void otherButtonsKeepTheSelection();
+    void doubleClickOnAnEntryOnly();
+    void refreshRereadsTheFolder();
+
+private:
+    QString folder() const { return m_sandbox->path(); }
+    QStringList names() const;
+    void showList();
+    QPoint rowCentre(int row) const;
+
+    std::unique_ptr<QTemporaryDir> m_sandbox;
+    std::unique_ptr<FileList> m_list;
+    std::unique_ptr<QSignalSpy> m_selections;
+    std::unique_ptr<QSignalSpy> m_doubleClicks;
+    std::unique_ptr<QSignalSpy> m_presses;
+};
+
+void FileListTest::init()
+{
+    m_sandbox = makeSandbox(false);
+    QVERIFY(m_sandbox);
+    const QString f = folder();
+    for (const char *name : { "b.gif", "A.GIF", "c.Gif", "d.png", ".hidden.gif", "gif", "e.gif.png",
+             "Été.gif", "nogif" })
+        QVERIFY(makeFile(f + u'/' + QString::fromUtf8(name)));
+    QVERIFY(makeFolder(f + QStringLiteral("/x.gif")));
+    // A link to a GIF is listed like the GIF; a dangling one is not.
+    QVERIFY(QFile::link(f + QStringLiteral("/b.gif"), f + QStringLiteral("/link.gif")));
+    QVERIFY(QFile::link(f + QStringLiteral("/gone.gif"), f + QStringLiteral("/dangling.gif")));
+
+    m_list = std::make_unique<FileList>();
+    m_list->setPath(f);
+    m_selections = std::make_unique<QSignalSpy>(m_list.get(), &FileList::selectionMade);
+    m_doubleClicks = std::make_unique<QSignalSpy>(m_list.get(), &FileList::entryDoubleClicked);
+    m_presses = std::make_unique<QSignalSpy>(m_list.get(), &FileList::mouseButtonPressed);
+}
+
+void FileListTest::cleanup()
+{
+    m_selections.reset();
+    m_doubleClicks.reset();
+    m_presses.reset();
+    m_list.reset();
+    m_sandbox.reset();
+}
+
+QStringList FileListTest::names() const
+{
+    QStringList result;
+    for (int row = 0; row < m_list->model()->rowCount(); ++row)
+        result << m_list->model()->index(row, 0).data().toString();
+    return result;
+}
+
+void FileListTest::showList()
+{
+    m_list->resize(200, 300);
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
+}
+
+QPoint FileListTest::rowCentre(int row) const
+{
+    return m_list->visualRect(m_list->model()->index(row, 0)).center();
+}
+
+void FileListTest::listsOnlyTheFoldersGifsByNameIgnoringCase()
+{
+    const QStringList expected
+        = { "A.GIF", "b.gif", "c.Gif", "link.gif", QString::fromUtf8("Été.gif") };
+    QCOMPARE(names(), expected);
+    QCOMPARE(m_list->listCount(), expected.size());
+    QCOMPARE(m_list->path(), folder());
+}
+
+void FileListTest::emptyFolderGivesEmptyList()
+{
+    QVERIFY(makeFolder(folder() + QStringLiteral("/empty")));
+    m_list->setPath(folder() + QStringLiteral("/empty"));
+    QCOMPARE(m_list->listCount(), 0);
+    QCOMPARE(m_list->listIndex(), -1);
+    QCOMPARE(m_list->fileName(), QString());
+}
+
+void FileListTest::setPathLeavesNoSelectionAndEmitsNothing()
+{
+    QVERIFY(makeFolder(folder() + QStringLiteral("/other")));
+    QVERIFY(makeFile(folder() + QStringLiteral("/other/z.gif")));
+    m_list->setListIndex(2);
+
+    m_list->setPath(folder() + QStringLiteral("/other"));
+    QCOMPARE(m_list->listIndex(), -1);
+    QCOMPARE(m_list->fileName(), QString());
+    QCOMPARE(names(), QStringList { "z.gif" });
+
+    // Back to a folder with as many entries as the selection needs.
+    m_list->setPath(folder());
+    QCOMPARE(m_list->listIndex(), -1);
+    QVERIFY(!m_list->selectionModel()->hasSelection());
+    QCOMPARE(m_selections->count(), 0);
+    QCOMPARE(m_presses->count(), 0);
+}
+
+void FileListTest::setPathNormalisesTheFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("trailing separator") << QStringLiteral("%1/") << QStringLiteral("%1");
+    QTest::newRow("doubled separators") << QStringLiteral("%1//") << QStringLiteral("%1");
+    QTest::newRow("dot segments") << QStringLiteral("%1/x.gif/..") << QStringLiteral("%1");
+    QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
+    QTest::newRow("root doubled") << QStringLiteral("//") << QStringLiteral("/");
+}
+
+void FileListTest::setPathNormalisesTheFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, expected);
+    const auto withFolder = [this](const QString &text) {
+        return text.contains(QLatin1String("%1")) ? text.arg(folder()) : text;
+    };
+    m_list->setPath(withFolder(given));
+    QCOMPARE(m_list->path(), withFolder(expected));
+}
+
+void FileListTest::setPathFailureChangesNothing_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("needsPermissions");
+    const QString notFound = QStringLiteral("Dossier introuvable : ");
+    QTest::newRow("missing") << "missing" << int(Failure::PathNotFound) << notFound << false;
+    QTest::newRow("missing parent")
+        << "missing/deeper" << int(Failure::PathNotFound) << notFound << false;
+    QTest::newRow("a file") << "b.gif" << int(Failure::PathNotFound) << notFound << false;
+    QTest::newRow("unreadable") << "closed" << int(Failure::PathFileAccessError)
+                                << QStringLiteral("Accès au dossier refusé : ") << true;
+}
+
+void FileListTest::setPathFailureChangesNothing()
+{
+    QFETCH(QString, relative);
+    QFETCH(int, number);
+    QFETCH(QString, prefix);
+    QFETCH(bool, needsPermissions);
+    if (needsPermissions && !permissionsApply())
+        QSKIP("Permissions do not stop this user");
+    const QString closed = folder() + QStringLiteral("/closed");
+    QVERIFY(makeFolder(closed));
+    QVERIFY(makeFile(closed + QStringLiteral("/inside.gif")));
+    QVERIFY(QFile::setPermissions(closed, QFileDevice::WriteOwner));
+
+    m_list->setListIndex(1);
+    const QString target = folder() + u'/' + relative;
+    try {
+        m_list->setPath(target);
+        QFAIL("setPath did not throw");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), number);
+        QCOMPARE(failure.description(), prefix + target);
+    }
+    QFile::setPermissions(
+        closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QCOMPARE(m_list->path(), folder());
+    QCOMPARE(m_list->listCount(), 5);
+    QCOMPARE(m_list->listIndex(), 1);
+    QCOMPARE(m_list->fileName(), QStringLiteral("b.gif"));
+}
+
+void FileListTest::setListIndexSelectsSilently()
+{
+    showList();
+    m_list->setListIndex(3);
+    QCOMPARE(m_list->listIndex(), 3);
+    QCOMPARE(m_list->fileName(), QStringLiteral("link.gif"));
+    m_list->setListIndex(0);
+    QCOMPARE(m_list->fileName(), QStringLiteral("A.GIF"));
+    m_list->setListIndex(-1);
+    QCOMPARE(m_list->listIndex(), -1);
+    QCOMPARE(m_list->fileName(), QString());
+    QCOMPARE(m_selections->count(), 0);
+
+    // A user's change after a silent one is still reported.
+    m_list->setListIndex(0);
+    m_list->setFocus();
+    QTest::keyClick(m_list.get(), Qt::Key_Down);
+    QCOMPARE(m_list->listIndex(), 1);
+    QCOMPARE(m_selections->count(), 1);
+}
+
+void FileListTest::setListIndexOutOfRangeThrows_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::newRow("below -1") << -2;
+    QTest::newRow("one past the end") << 5;
+}
+
+void FileListTest::setListIndexOutOfRangeThrows()
+{
+    QFETCH(int, index);
+    m_list->setListIndex(2);
+    QVERIFY_THROWS_EXCEPTION(Failure, m_list->setListIndex(index));
+    QCOMPARE(m_list->listIndex(), 2);
+}
+
+void FileListTest::leftClickReportsPressThenSelection()
+{
+    showList();
+    QStringList log;
+    connect(m_list.get(), &FileList::mouseButtonPressed, this,
+        [&](int button) { log << QStringLiteral("press %1").arg(button); });
+    connect(m_list.get(), &FileList::selectionMade, this,
+        [&] { log << QStringLiteral("selection %1").arg(m_list->fileName()); });
+
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QCOMPARE(log, QStringList({ "press 1", "selection c.Gif" }));
+    QCOMPARE(m_list->listIndex(), 2);
+
+    // Clicking the selected entry again changes nothing, so nothing is reported.
+    log.clear();
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, rowCentre(2));
+    QCOMPARE(log, QStringList({ "press 1" }));
+}
+
+void FileListTest::keysChangeTheSelection_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("down") << 0 << int(Qt::Key_Down) << 1;
+    QTest::newRow("up") << 3 << int(Qt::Key_Up) << 2;
+    QTest::newRow("end") << 1 << int(Qt::Key_End) << 4;
+    QTest::newRow("home") << 4 << int(Qt::Key_Home) << 0;
+    QTest::newRow("letter") << 0 << int(Qt::Key_L) << 3;
+}
+
+void FileListTest::keysChangeTheSelection()
+{
+    QFETCH(int, start);
+    QFETCH(int, key);
+    QFETCH(int, expected);
+    showList();
+    m_list->setListIndex(start);
+    m_list->setFocus();
+    QTest::keyClick(m_list.get(), Qt::Key(key));
+    QCOMPARE(m_list->listIndex(), expected);
+    QCOMPARE(m_selections->count(), 1);
+}
+
+void FileListTest::otherButtonsKeepTheSelection_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("number");
+    QTest::newRow("right") << int(Qt::RightButton) << 2;
+    QTest::newRow("middle") << int(Qt::MiddleButton) << 4;
+}
+
+void FileListTest::otherButtonsKeepTheSelection()
+{
+    QFETCH(int, button);
+    QFETCH(int, number);
+    showList();
+    m_list->setListIndex(1);
+
+    QTest::mouseClick(m_list->viewport(), Qt::MouseButton(button), {}, rowCentre(3));
+    QCOMPARE(m_presses->count(), 1);
+    QCOMPARE(m_presses->first().first().toInt(), number);
+    QCOMPARE(m_list->listIndex(), 1);
+    QCOMPARE(m_selections->count(), 0);
+
+    // A left press below the last entry is reported and keeps the selection too.
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(10, 290));
+    QCOMPARE(m_presses->count(), 2);
+    QCOMPARE(m_presses->last().first().toInt(), 1);
+    QCOMPARE(m_list->listIndex(), 1);
+    QCOMPARE(m_selections->count(), 0);
+}
+
+void FileListTest::doubleClickOnAnEntryOnly()
+{
+    showList();
+    // A real double-click: the first click selects, the second opens.
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    QCOMPARE(m_doubleClicks->count(), 1);
+    QCOMPARE(m_list->listIndex(), 1);
+
+    QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(10, 290));
+    QCOMPARE(m_doubleClicks->count(), 1);
+}
+
+void FileListTest::refreshRereadsTheFolder()
+{
+    m_list->setListIndex(2);
+    QVERIFY(QFile::remove(folder() + QStringLiteral("/A.GIF")));
+    QVERIFY(makeFile(folder() + QStringLiteral("/0.gif")));
+
+    m_list->refresh();
+    QCOMPARE(names(),
+        QStringList({ "0.gif", "b.gif", "c.Gif", "link.gif", QString::fromUtf8("Été.gif") }));
+    QCOMPARE(m_list->listIndex(), -1);
+    QCOMPARE(m_list->path(), folder());
+    QCOMPARE(m_selections->count(), 0);
+}
+
+QTEST_MAIN(FileListTest)
+#include "FileListTest.moc"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include <unistd.h>
+
+// Real folders for the list widgets, made on the root drive when possible: the
+// drive tests move between a folder and the drive that holds it, and a /tmp
+// of its own (tmpfs) is no drive.
+namespace ListsFixture {
+
+inline std::unique_ptr<QTemporaryDir> makeSandbox(bool onRootDrive)
+{
+    const QStringList bases
+        = { QDir::tempPath(), QStringLiteral(VIMBREL_LISTS_TEST_DIR), QDir::homePath() };
+    for (const QString &base : bases) {
+        if (onRootDrive && QStorageInfo(base).rootPath() != QLatin1String("/"))
+            continue;
+        auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vimbrel-lists-XXXXXX"));
+        if (dir->isValid())
+            return dir;
+    }
+    return nullptr;
+}
+
+inline bool makeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+inline bool makeFolder(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
+// Root reads any folder, whatever its permissions say.
+inline bool permissionsApply()
+{
+    return geteuid() != 0;
+}
+
+} // namespace ListsFixture

@@ -1,0 +1,205 @@
+#include "DirList.h"
+
+#include "Failure.h"
+#include "FolderReader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStorageInfo>
+#include <QStyledItemDelegate>
+
+// Indents each row by its depth and gives it its folder icon from the row
+// number alone, so filling the list sets nothing on the items but their text.
+class DirListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit DirListDelegate(DirList *list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+        , m_openIcon(list->style()->standardIcon(QStyle::SP_DirOpenIcon))
+        , m_closedIcon(list->style()->standardIcon(QStyle::SP_DirClosedIcon))
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+        const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.setLeft(option.rect.left() + indent() * m_list->depth(index.row()));
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += indent() * m_list->depth(index.row());
+        return size;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+        option->icon = m_list->isAncestor(index.row()) ? m_openIcon : m_closedIcon;
+    }
+
+private:
+    int indent() const { return m_list->fontMetrics().height() / 2; }
+
+    DirList *m_list;
+    QIcon m_openIcon;
+    QIcon m_closedIcon;
+};
+
+namespace {
+
+// The folders from the root down to `cleanPath`, by their text alone.
+QStringList ancestorsOf(const QString &cleanPath)
+{
+    QStringList ancestors;
+    QString folder = cleanPath;
+    for (;;) {
+        ancestors.prepend(folder);
+        if (QDir(folder).isRoot())
+            break;
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        QString parent = folder.left(slash < 0 ? 0 : slash);
+        if (parent.isEmpty() || parent.endsWith(u':'))
+            parent += u'/';
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return ancestors;
+}
+
+QString entryText(const QString &folder)
+{
+    if (QDir(folder).isRoot())
+        return QDir::toNativeSeparators(folder);
+    return folder.mid(folder.lastIndexOf(u'/') + 1);
+}
+
+QString joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+} // namespace
+
+DirList::DirList(QWidget *parent)
+    : QListWidget(parent)
+{
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new DirListDelegate(this));
+
+    // Like the classic control, the list starts on the process's current
+    // folder; that is no visit, so choosing its drive still goes to the drive.
+    try {
+        const QString current = FolderReader::cleanPath(QDir::currentPath());
+        fill(current, FolderReader::read(current, FolderReader::SubFolders, current));
+    } catch (const Failure &) {
+    }
+}
+
+QString DirList::path() const
+{
+    return QDir::toNativeSeparators(m_path);
+}
+
+void DirList::setPath(const QString &path)
+{
+    const QString clean = FolderReader::cleanPath(path);
+    if (clean.isEmpty())
+        FolderReader::throwNotFound(path);
+
+    // Only a mount point is a key here: the path names a drive, which leads
+    // back to the folder last visited on it.
+    const auto last = m_lastVisited.constFind(clean);
+    if (last != m_lastVisited.constEnd() && *last != clean) {
+        const QString folder = *last;
+        try {
+            fill(folder, FolderReader::read(folder, FolderReader::SubFolders, folder));
+            visit(folder);
+            return;
+        } catch (const Failure &) {
+            // Gone or closed since: the drive's own root it is.
+        }
+    }
+    fill(clean, FolderReader::read(clean, FolderReader::SubFolders, path));
+    visit(clean);
+}
+
+void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
+{
+    const QStringList ancestors = ancestorsOf(cleanPath);
+    QStringList texts;
+    texts.reserve(ancestors.size() + subFolders.count());
+    for (const QString &ancestor : ancestors)
+        texts << entryText(ancestor);
+    for (int i = 0; i < subFolders.count(); ++i)
+        texts << subFolders.at(i).toString();
+
+    clear();
+    m_path = cleanPath;
+    m_ancestors = ancestors;
+    addItems(texts);
+    setCurrentRow(int(ancestors.size()) - 1);
+    scrollToItem(currentItem());
+}
+
+void DirList::visit(const QString &cleanPath)
+{
+    m_lastVisited.insert(QDir::cleanPath(QStorageInfo(cleanPath).rootPath()), cleanPath);
+}
+
+void DirList::open(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const QString target
+        = isAncestor(row) ? m_ancestors.at(row) : joined(m_path, item(row)->text());
+    try {
+        const FolderNames subFolders = FolderReader::read(
+            target, FolderReader::SubFolders, QDir::toNativeSeparators(target));
+        const bool moved = target != m_path;
+        fill(target, subFolders);
+        visit(target);
+        if (moved)
+            emit pathChanged();
+    } catch (const Failure &) {
+        // A folder removed or closed since it was listed: the list stays.
+        QApplication::beep();
+    }
+}
+
+int DirList::depth(int row) const
+{
+    return isAncestor(row) ? row : int(m_ancestors.size());
+}
+
+void DirList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        open(currentRow());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void DirList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid()) {
+        open(index.row());
+        event->accept();
+        return;
+    }
+    QListWidget::mouseDoubleClickEvent(event);
+}

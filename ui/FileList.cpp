@@ -1,0 +1,199 @@
+#include "FileList.h"
+
+#include "Failure.h"
+#include "FolderReader.h"
+
+#include <QAbstractListModel>
+#include <QDir>
+#include <QMouseEvent>
+#include <QScopedValueRollback>
+
+// Rows are views into one shared buffer of names; a QString is built only for
+// the rows the view paints.
+class FileListModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setNames(FolderNames &&names)
+    {
+        beginResetModel();
+        m_names = std::move(names);
+        endResetModel();
+    }
+
+    QString name(int row) const { return m_names.at(row).toString(); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_names.count();
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_names.count())
+            return QVariant();
+        if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
+            return name(index.row());
+        return QVariant();
+    }
+
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+private:
+    FolderNames m_names;
+};
+
+namespace {
+
+int buttonNumber(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+FileList::FileList(QWidget *parent)
+    : QListView(parent)
+    , m_model(new FileListModel(this))
+{
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setModel(m_model);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &FileList::userSelectionChanged);
+
+    // Like the classic control, the list starts on the process's current folder.
+    try {
+        load(FolderReader::cleanPath(QDir::currentPath()), QDir::currentPath());
+    } catch (const Failure &) {
+    }
+}
+
+QString FileList::path() const
+{
+    return QDir::toNativeSeparators(m_path);
+}
+
+void FileList::setPath(const QString &folder)
+{
+    load(FolderReader::cleanPath(folder), folder);
+}
+
+void FileList::refresh()
+{
+    if (!m_path.isEmpty())
+        load(m_path, path());
+}
+
+void FileList::load(const QString &cleanPath, const QString &shownPath)
+{
+    FolderNames names = FolderReader::read(cleanPath, FolderReader::GifFiles, shownPath);
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
+    m_model->setNames(std::move(names));
+    selectionModel()->clear();
+    m_path = cleanPath;
+    m_reportedIndex = -1;
+    scrollToTop();
+}
+
+QString FileList::fileName() const
+{
+    const int index = listIndex();
+    return index < 0 ? QString() : m_model->name(index);
+}
+
+int FileList::listIndex() const
+{
+    const QModelIndex current = selectionModel()->currentIndex();
+    if (current.isValid() && selectionModel()->isSelected(current))
+        return current.row();
+    // Ctrl with the arrow keys moves the current entry away from the selection.
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void FileList::setListIndex(int index)
+{
+    if (index < -1 || index >= listCount())
+        throw Failure(380, QStringLiteral("Valeur de propriété non valide"));
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
+    if (index < 0) {
+        selectionModel()->clear();
+    } else {
+        const QModelIndex entry = m_model->index(index);
+        selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+        scrollTo(entry);
+    }
+    m_reportedIndex = index;
+}
+
+int FileList::listCount() const
+{
+    return m_model->rowCount();
+}
+
+void FileList::userSelectionChanged()
+{
+    if (m_quiet)
+        return;
+    const int index = listIndex();
+    if (index == m_reportedIndex)
+        return;
+    m_reportedIndex = index;
+    if (index >= 0)
+        emit selectionMade();
+}
+
+void FileList::mousePressEvent(QMouseEvent *event)
+{
+    const int button = buttonNumber(event->button());
+    if (button == 0) {
+        event->ignore();
+        return;
+    }
+    emit mouseButtonPressed(button);
+    // Only a left press on an entry selects; the right button opens the menu
+    // on the current selection, and a press on the empty area keeps it.
+    if (button == 1 && indexAt(event->position().toPoint()).isValid()) {
+        QListView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    event->accept();
+}
+
+void FileList::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        QListView::mouseReleaseEvent(event);
+    else
+        event->accept();
+}
+
+void FileList::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        // A quick second press of another button is still a press.
+        mousePressEvent(event);
+        return;
+    }
+    if (indexAt(event->position().toPoint()).isValid())
+        emit entryDoubleClicked();
+    event->accept();
+}
