@@ -1,0 +1,397 @@
+#include "ControllerRig.h"
+
+#include <QtTest>
+
+#include <memory>
+
+class FileCommandsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void deleteSelectsTheEntryBefore_data();
+    void deleteSelectsTheEntryBefore();
+    void cancelledDeleteChangesNothing_data();
+    void cancelledDeleteChangesNothing();
+    void refusedDeleteShowsReasonAndKeepsList_data();
+    void refusedDeleteShowsReasonAndKeepsList();
+
+    void renameSelectsTheSameIndex_data();
+    void renameSelectsTheSameIndex();
+    void renameWithoutNewNameDoesNothing_data();
+    void renameWithoutNewNameDoesNothing();
+    void refusedNameShowsOneBox_data();
+    void refusedNameShowsOneBox();
+    void refusedRenameShowsReasonAndKeepsList_data();
+    void refusedRenameShowsReasonAndKeepsList();
+
+    void commandsWithNothingSelectedDoNothing_data();
+    void commandsWithNothingSelectedDoNothing();
+
+private:
+    static const QString Folder;
+    static QStringList names(int count);
+    // Starts in Folder holding `files` and selects `index` as a user would.
+    void startWith(const QStringList &files, int index);
+    void expectConfirmation(const QString &path, int answer);
+    void expectRenamePrompt(const QString &current, const QString &answer);
+
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+const QString FileCommandsTest::Folder = QStringLiteral("/home/ana/gifs");
+
+void FileCommandsTest::init()
+{
+    m_rig = std::make_unique<ControllerRig>();
+}
+
+void FileCommandsTest::cleanup()
+{
+    VERIFY_RIG_CLEAN(*m_rig);
+    m_rig.reset();
+}
+
+QStringList FileCommandsTest::names(int count)
+{
+    QStringList result;
+    for (int i = 0; i < count; ++i)
+        result.append(QStringLiteral("f%1.gif").arg(i));
+    return result;
+}
+
+void FileCommandsTest::startWith(const QStringList &files, int index)
+{
+    m_rig->startIn(Folder, files);
+    m_rig->disk.addFile(Folder + QStringLiteral("/readme.txt"));
+    m_rig->model.refreshFiles();
+    m_rig->model.userClickFile(index);
+}
+
+void FileCommandsTest::expectConfirmation(const QString &path, int answer)
+{
+    m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), 33, path, answer);
+}
+
+void FileCommandsTest::expectRenamePrompt(const QString &current, const QString &answer)
+{
+    m_rig->services.expectInput(QStringLiteral("Modifier le nom du GIF ?"),
+        QStringLiteral("MODIFICATION"), current, answer);
+}
+
+void FileCommandsTest::deleteSelectsTheEntryBefore_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("selected"); // -1: the list is empty
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("first: the next file takes index 0") << 8 << 0 << 0 << "f1.gif";
+    QTest::newRow("second: index 0") << 8 << 1 << 0 << "f0.gif";
+    QTest::newRow("sixth: index 4") << 8 << 5 << 4 << "f4.gif";
+    QTest::newRow("last: the new last") << 8 << 7 << 6 << "f6.gif";
+    QTest::newRow("second of two") << 2 << 1 << 0 << "f0.gif";
+    QTest::newRow("only file: empty list") << 1 << 0 << -1 << QString();
+}
+
+// After a confirmed delete the file is gone, the list is re-read and the
+// entry before the deleted one is previewed (or nothing, when none is left).
+void FileCommandsTest::deleteSelectsTheEntryBefore()
+{
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QFETCH(int, selected);
+    QFETCH(QString, shown);
+
+    startWith(names(count), index);
+    const QString path = Folder + QStringLiteral("/f%1.gif").arg(index);
+
+    expectConfirmation(path, PlatformServices::Ok);
+    m_rig->controller.mnuDelClick();
+
+    QCOMPARE(m_rig->services.deleted(), QStringList { path });
+    QVERIFY(!m_rig->disk.fileExists(path));
+    QStringList remaining = names(count);
+    remaining.removeAt(index);
+    QCOMPARE(m_rig->model.files(), remaining);
+    QCOMPARE(m_rig->model.listIndex(), selected);
+    QCOMPARE(m_rig->model.fileName(), shown);
+    const QString shownPath = shown.isEmpty() ? QString() : Folder + QStringLiteral("/") + shown;
+    QCOMPARE(m_rig->model.text1(), shownPath);
+    QCOMPARE(m_rig->model.gifPath(), shownPath);
+    QCOMPARE(m_rig->model.panelText(1), shown.toUpper());
+    if (shown.isEmpty()) {
+        QCOMPARE(m_rig->model.panelText(2), QString());
+        QCOMPARE(m_rig->model.panelText(3), QString());
+    } else {
+        QCOMPARE(m_rig->model.panelText(2), QStringLiteral("Taille: 480*480"));
+    }
+}
+
+void FileCommandsTest::cancelledDeleteChangesNothing_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("folder") << Folder << "/home/ana/gifs/f1.gif";
+    QTest::newRow("root: doubled separator in the title") << "/"
+                                                          << "//zz.gif";
+}
+
+// The box names the file by its full path; any answer but OK keeps the file
+// and the selection.
+void FileCommandsTest::cancelledDeleteChangesNothing()
+{
+    QFETCH(QString, dir);
+    QFETCH(QString, title);
+
+    m_rig->disk.addFolder(QStringLiteral("/"), { QStringLiteral("zz.gif") });
+    m_rig->disk.addFolder(Folder, names(3));
+    m_rig->start(QStringLiteral("/"), dir);
+    m_rig->model.userClickFile(1);
+    const QStringList files = m_rig->model.files();
+    const int loads = m_rig->model.gifLoadCount();
+
+    expectConfirmation(title, PlatformServices::Cancel);
+    m_rig->controller.mnuDelClick();
+
+    QVERIFY(m_rig->services.deleted().isEmpty());
+    QVERIFY(m_rig->disk.fileExists(title));
+    QCOMPARE(m_rig->model.files(), files);
+    QCOMPARE(m_rig->model.listIndex(), 1);
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+}
+
+void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("locked") << true << "Permission refusée : /home/ana/gifs/f2.gif";
+    QTest::newRow("gone meanwhile") << false << "Fichier introuvable : /home/ana/gifs/f2.gif";
+}
+
+// A delete the platform refuses says why in one box; the list and the
+// selection stay as they were.
+void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, reason);
+
+    startWith(names(4), 2);
+    const QString path = Folder + QStringLiteral("/f2.gif");
+    if (locked)
+        m_rig->services.failOperation(
+            ScriptedServices::Operation::Delete, Failure(Failure::PermissionDenied, reason));
+    else
+        m_rig->disk.removeFile(path);
+    const int loads = m_rig->model.gifLoadCount();
+
+    expectConfirmation(path, PlatformServices::Ok);
+    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    m_rig->controller.mnuDelClick();
+
+    QCOMPARE(m_rig->model.files(), names(4));
+    QCOMPARE(m_rig->model.listIndex(), 2);
+    QCOMPARE(m_rig->model.text1(), path);
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+    QCOMPARE(m_rig->disk.fileExists(path), locked);
+}
+
+void FileCommandsTest::renameSelectsTheSameIndex_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("selected"); // -1: the list is empty
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("keeps its place")
+        << 4 << 1 << "f1b.gif" << QStringList { "f0.gif", "f1b.gif", "f2.gif", "f3.gif" } << 1
+        << "f1b.gif";
+    QTest::newRow("moves later: index kept, another file shown")
+        << 4 << 0 << "z.gif" << QStringList { "f1.gif", "f2.gif", "f3.gif", "z.gif" } << 0
+        << "f1.gif";
+    QTest::newRow("case only") << 4 << 0 << "F0.GIF"
+                               << QStringList { "F0.GIF", "f1.gif", "f2.gif", "f3.gif" } << 0
+                               << "F0.GIF";
+    QTest::newRow("no extension added: leaves the list")
+        << 4 << 1 << "f1" << QStringList { "f0.gif", "f2.gif", "f3.gif" } << 1 << "f2.gif";
+    QTest::newRow("last leaves the list: new last")
+        << 4 << 3 << "f3.png" << QStringList { "f0.gif", "f1.gif", "f2.gif" } << 2 << "f2.gif";
+    QTest::newRow("only file leaves the list: preview cleared")
+        << 1 << 0 << "f0.txt" << QStringList() << -1 << QString();
+}
+
+// The input box offers the current name; the file takes the answer whole as
+// its new name, the list is re-read and the same index is selected again
+// (the last one when the list got shorter than that).
+void FileCommandsTest::renameSelectsTheSameIndex()
+{
+    QFETCH(int, count);
+    QFETCH(int, index);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, files);
+    QFETCH(int, selected);
+    QFETCH(QString, shown);
+
+    startWith(names(count), index);
+    const QString oldName = QStringLiteral("f%1.gif").arg(index);
+
+    expectRenamePrompt(oldName, answer);
+    m_rig->controller.mnuRenClick();
+
+    const QString oldPath = Folder + QStringLiteral("/") + oldName;
+    const QString newPath = Folder + QStringLiteral("/") + answer;
+    QCOMPARE(m_rig->services.renamed(), (QList<QPair<QString, QString>> { { oldPath, newPath } }));
+    QVERIFY(m_rig->disk.fileExists(newPath));
+    QCOMPARE(m_rig->model.files(), files);
+    QCOMPARE(m_rig->model.listIndex(), selected);
+    const QString shownPath = shown.isEmpty() ? QString() : Folder + QStringLiteral("/") + shown;
+    QCOMPARE(m_rig->model.text1(), shownPath);
+    QCOMPARE(m_rig->model.gifPath(), shownPath);
+    QCOMPARE(m_rig->model.panelText(1), shown.toUpper());
+    if (shown.isEmpty())
+        QCOMPARE(m_rig->model.panelText(3), QString());
+}
+
+void FileCommandsTest::renameWithoutNewNameDoesNothing_data()
+{
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("cancel or emptied") << QString();
+    QTest::newRow("same name") << "f1.gif";
+}
+
+// No new name: nothing is renamed, nothing re-read, no box.
+void FileCommandsTest::renameWithoutNewNameDoesNothing()
+{
+    QFETCH(QString, answer);
+
+    startWith(names(3), 1);
+    const int loads = m_rig->model.gifLoadCount();
+
+    expectRenamePrompt(QStringLiteral("f1.gif"), answer);
+    m_rig->controller.mnuRenClick();
+
+    QVERIFY(m_rig->services.renamed().isEmpty());
+    QCOMPARE(m_rig->model.files(), names(3));
+    QCOMPARE(m_rig->model.listIndex(), 1);
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+}
+
+void FileCommandsTest::refusedNameShowsOneBox_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("named"); // what the box must name
+
+    QTest::newRow("separator") << "a/b.gif"
+                               << "/";
+    QTest::newRow("dot") << "."
+                         << "« . »";
+    QTest::newRow("dot dot") << ".."
+                             << "« .. »";
+    QTest::newRow("control character") << "a\tb.gif" << QString();
+}
+
+// A name that would take the file out of its folder, or that is no file
+// name, is refused in one box before anything is touched.
+void FileCommandsTest::refusedNameShowsOneBox()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, named);
+
+    startWith(names(3), 1);
+    const int loads = m_rig->model.gifLoadCount();
+
+    expectRenamePrompt(QStringLiteral("f1.gif"), answer);
+    m_rig->services.expectMessageContaining(named, 16, QStringLiteral("MODIFICATION"));
+    m_rig->controller.mnuRenClick();
+
+    QVERIFY(m_rig->services.renamed().isEmpty());
+    QVERIFY(m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
+    QCOMPARE(m_rig->model.files(), names(3));
+    QCOMPARE(m_rig->model.listIndex(), 1);
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+}
+
+void FileCommandsTest::refusedRenameShowsReasonAndKeepsList_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("name taken") << "f2.gif" << false
+                                << "Le fichier existe déjà : /home/ana/gifs/f2.gif";
+    QTest::newRow("locked") << "new.gif" << true << "Permission refusée : /home/ana/gifs/f1.gif";
+}
+
+// A rename the platform refuses says why in one box; both files and the
+// selection stay.
+void FileCommandsTest::refusedRenameShowsReasonAndKeepsList()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, locked);
+    QFETCH(QString, reason);
+
+    startWith(names(3), 1);
+    if (locked)
+        m_rig->services.failOperation(
+            ScriptedServices::Operation::Rename, Failure(Failure::PermissionDenied, reason));
+    const int loads = m_rig->model.gifLoadCount();
+
+    expectRenamePrompt(QStringLiteral("f1.gif"), answer);
+    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    m_rig->controller.mnuRenClick();
+
+    QVERIFY(m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
+    QVERIFY(m_rig->disk.fileExists(Folder + QStringLiteral("/f2.gif")));
+    QCOMPARE(m_rig->model.files(), names(3));
+    QCOMPARE(m_rig->model.listIndex(), 1);
+    QCOMPARE(m_rig->model.text1(), Folder + QStringLiteral("/f1.gif"));
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+}
+
+void FileCommandsTest::commandsWithNothingSelectedDoNothing_data()
+{
+    QTest::addColumn<bool>("byMenu");
+    QTest::addColumn<int>("keyCode");
+
+    QTest::newRow("mnuDEL") << true << 46;
+    QTest::newRow("mnuREN") << true << 113;
+    QTest::newRow("Delete key") << false << 46;
+    QTest::newRow("F2 key") << false << 113;
+}
+
+// With nothing selected the path names the folder itself: neither command
+// asks anything or touches the disk.
+void FileCommandsTest::commandsWithNothingSelectedDoNothing()
+{
+    QFETCH(bool, byMenu);
+    QFETCH(int, keyCode);
+
+    startWith(names(3), 1);
+    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+    QCOMPARE(m_rig->model.listIndex(), -1);
+    QVERIFY(m_rig->model.listCount() > 0);
+
+    if (!byMenu)
+        m_rig->controller.form1KeyDown(keyCode, 0);
+    else if (keyCode == 46)
+        m_rig->controller.mnuDelClick();
+    else
+        m_rig->controller.mnuRenClick();
+
+    QCOMPARE(m_rig->services.promptsShown(), 0);
+    QVERIFY(m_rig->services.deleted().isEmpty());
+    QVERIFY(m_rig->services.renamed().isEmpty());
+    QCOMPARE(m_rig->model.listIndex(), -1);
+    QVERIFY(m_rig->disk.folderExists(QStringLiteral("/opt/vimbrel")));
+}
+
+QTEST_GUILESS_MAIN(FileCommandsTest)
+#include "FileCommandsTest.moc"
