@@ -376,8 +376,11 @@ class Session:
     # --- X ------------------------------------------------------------------
 
     def x(self, command, check=True):
-        result = subprocess.run(command, env=self.environment(), stdin=subprocess.DEVNULL,
-                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WAIT)
+        try:
+            result = subprocess.run(command, env=self.environment(), stdin=subprocess.DEVNULL,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WAIT)
+        except subprocess.TimeoutExpired:
+            fail("%s did not finish within %.0f s" % (" ".join(command), WAIT))
         if check and result.returncode != 0:
             fail("%s failed (%d): %s" % (" ".join(command), result.returncode,
                                          result.stderr.decode(errors="replace").strip()))
@@ -450,8 +453,15 @@ class Session:
     def type_text(self, text):
         self.xdotool("type", "--delay", "20", "--", text)
 
+    def pointer(self):
+        found = re.search(r"x:(-?\d+) y:(-?\d+)", self.xdotool("getmouselocation"))
+        return int(found.group(1)), int(found.group(2))
+
     def click(self, x, y, button=1, repeat=1):
-        self.xdotool("mousemove", "--sync", int(x), int(y))
+        # "mousemove --sync" waits for a motion, and there is none when the
+        # pointer already stands there.
+        if self.pointer() != (int(x), int(y)):
+            self.xdotool("mousemove", "--sync", int(x), int(y))
         self.xdotool("click", "--repeat", repeat, "--delay", 80, button)
 
     def grab(self):
