@@ -6,6 +6,7 @@ Screenshots of the main states go to ARTEFACT_FOLDER/SCENARIO/.
 """
 
 import os
+import re
 import sys
 import time
 
@@ -34,6 +35,26 @@ def open_main_window(s):
           "inner size is %dx%d pixels, expected %dx%d (6450x4545 twips at 96 DPI)"
           % (info["width"], info["height"], INNER_SIZE[0], INNER_SIZE[1]))
     return window
+
+
+def check_fixed_size_hints(s, window):
+    """What a window manager reads to offer no resizing, minimising or maximising."""
+    hints = s.x(["xprop", "-id", str(window), "WM_NORMAL_HINTS", "_MOTIF_WM_HINTS"])
+    size = "%d by %d" % INNER_SIZE
+    for bound in ("minimum", "maximum"):
+        check("program specified %s size: %s" % (bound, size) in hints,
+              "the window does not ask for a fixed size of %s (%s size):\n%s"
+              % (size, bound, hints))
+    motif = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", hints)
+    check(motif, "the window sets no _MOTIF_WM_HINTS:\n" + hints)
+    flags, functions = [int(v, 16) for v in motif.group(1).split(", ")[:2]]
+    MWM_HINTS_FUNCTIONS, MWM_FUNC_ALL, MWM_FUNC_MINIMIZE, MWM_FUNC_MAXIMIZE = 1, 1, 8, 16
+    MWM_FUNC_CLOSE = 32
+    check(flags & MWM_HINTS_FUNCTIONS and not functions & MWM_FUNC_ALL,
+          "the window leaves every window-manager function on: %s" % motif.group(1))
+    check(not functions & (MWM_FUNC_MINIMIZE | MWM_FUNC_MAXIMIZE),
+          "the window lets a window manager minimise or maximise it: %s" % motif.group(1))
+    check(functions & MWM_FUNC_CLOSE, "the window has no close function: %s" % motif.group(1))
 
 
 def origin(s, window):
@@ -172,6 +193,7 @@ def start_and_quit_by_menu(s):
     check(abs(info["x"] - want[0]) <= 1 and abs(info["y"] - want[1]) <= 1,
           "window opened at %d,%d, not centred on the screen (%d,%d)"
           % (info["x"], info["y"], want[0], want[1]))
+    check_fixed_size_hints(s, window)
     wait_preview(s, window, RED, "first")
     quit_by_menu(s, window)
     check_saved_location(s, "/", s.folder)
