@@ -103,9 +103,10 @@ void GifDecoder::close()
     }
     m_source.close();
     m_width = m_height = 0;
-    m_canvas = {};
-    m_saved = {};
-    m_line = {};
+    // Swapped out, not cleared: a closed decoder holds no canvas memory.
+    std::vector<std::uint32_t>().swap(m_canvas);
+    std::vector<std::uint32_t>().swap(m_saved);
+    std::vector<unsigned char>().swap(m_line);
     m_loopCount = NoLoopExtension;
     m_loopSeen = false;
     m_frameIndex = -1;

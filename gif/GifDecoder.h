@@ -70,7 +70,8 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
-    const std::uint32_t *pixels() const { return m_canvas.data(); }
+    // Null when nothing is open.
+    const std::uint32_t *pixels() const { return m_canvas.empty() ? nullptr : m_canvas.data(); }
     // Index of the last decoded image within the current pass.
     int frameIndex() const { return m_frameIndex; }
     // Delay of the last decoded image in milliseconds, short delays raised.

@@ -58,7 +58,7 @@ void GifPlayer::unload()
     m_decoder.close();
     m_loaded = false;
     m_width = m_height = 0;
-    m_frame = {};
+    std::vector<std::uint32_t>().swap(m_frame);
     m_framesShown = 0;
     m_frameIndex = 0;
     m_delayMs = 0;

@@ -1,0 +1,525 @@
+// The decoder composes each image of a GIF into the frame a browser shows,
+// keeps each image's own delay, finds the loop count, and refuses what it
+// cannot show before spending memory on it.
+#include "GifDecoder.h"
+#include "GifWriter.h"
+
+#include <gif_lib.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using vimbrel::GifDecoder;
+using vimbrel::GifRect;
+using vimbrel::testing::GifImage;
+using vimbrel::testing::GifWriter;
+using vimbrel::testing::Rgb;
+using Status = GifDecoder::Status;
+
+Q_DECLARE_METATYPE(GifDecoder::Status)
+
+namespace {
+
+constexpr std::uint32_t Transparent = 0;
+constexpr std::uint32_t Black = 0xff000000u;
+constexpr std::uint32_t Red = 0xffff0000u;
+constexpr std::uint32_t Green = 0xff00ff00u;
+constexpr std::uint32_t Blue = 0xff0000ffu;
+constexpr std::uint32_t White = 0xffffffffu;
+
+const std::vector<Rgb> Palette
+    = { Rgb { 0, 0, 0 }, Rgb { 255, 0, 0 }, Rgb { 0, 255, 0 }, Rgb { 0, 0, 255 } };
+
+QImage canvasImage(const GifDecoder &decoder)
+{
+    return QImage(reinterpret_cast<const uchar *>(decoder.pixels()), decoder.width(),
+        decoder.height(), decoder.width() * 4, QImage::Format_ARGB32)
+        .copy();
+}
+
+std::uint32_t pixelAt(const GifDecoder &decoder, int x, int y)
+{
+    return decoder.pixels()[std::size_t(y) * std::size_t(decoder.width()) + std::size_t(x)];
+}
+
+// Empty when equal; transparent pixels are compared by their alpha only.
+QString difference(const QImage &actual, const QImage &expected)
+{
+    if (actual.size() != expected.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(actual.width())
+            .arg(actual.height())
+            .arg(expected.width())
+            .arg(expected.height());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb want = expected.pixel(x, y);
+            const QRgb got = actual.pixel(x, y);
+            const bool same = qAlpha(want) == 0 ? qAlpha(got) == 0 : got == want;
+            if (!same)
+                return QStringLiteral("pixel (%1,%2) is %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got, 8, 16, QLatin1Char('0'))
+                    .arg(want, 8, 16, QLatin1Char('0'));
+        }
+    }
+    return {};
+}
+
+template <std::size_t N> QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, int(N - 1));
+}
+
+QString suitePath(const QString &name)
+{
+    return QStringLiteral(GIF_SUITE_DIR "/") + name;
+}
+
+GifImage solid(int left, int top, int width, int height, std::uint8_t index)
+{
+    GifImage image;
+    image.left = left;
+    image.top = top;
+    image.width = width;
+    image.height = height;
+    image.indices = GifWriter::fill(width, height, index);
+    return image;
+}
+
+GifImage controlled(GifImage image, int delay, int disposal, int transparent = -1)
+{
+    image.control = true;
+    image.delay = delay;
+    image.disposal = disposal;
+    image.transparent = transparent;
+    return image;
+}
+
+// Every frame of the stream, for tests about timing and counts.
+struct Played
+{
+    Status status = Status::Ok;
+    std::vector<int> delays;
+    int loopCount = GifDecoder::NoLoopExtension;
+};
+
+Played playBytes(const std::vector<std::uint8_t> &bytes)
+{
+    GifDecoder decoder;
+    Played played;
+    played.status = decoder.openMemory(bytes.data(), bytes.size());
+    if (played.status != Status::Ok)
+        return played;
+    do
+        played.delays.push_back(decoder.delayMs());
+    while (decoder.decodeNext() == Status::Ok);
+    played.loopCount = decoder.loopCount();
+    return played;
+}
+
+} // namespace
+
+class GifDecoderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void suiteFramesMatch_data();
+    void suiteFramesMatch();
+    void secondPassRepeatsTheFirst();
+    void disposalToBackgroundWithLocalColours();
+    void controlExtensionAppliesToOneImage();
+    void restoreToPreviousBringsBackTheCanvasUnderTheImage();
+    void imagesAreClippedToTheScreen_data();
+    void imagesAreClippedToTheScreen();
+    void delaysAndLoops_data();
+    void delaysAndLoops();
+    void truncatedFilePlaysCompleteFrames();
+    void refusals_data();
+    void refusals();
+    void oversizedScreenIsRefusedWithoutAllocating();
+    void garbageNeverCrashes();
+};
+
+void GifDecoderTest::suiteFramesMatch_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QList<int>>("delays");
+    QTest::addColumn<int>("loopCount");
+
+    const QList<int> second = { 1000, 1000, 1000, 1000 };
+    for (const char *name : { "animated_loop", "animated_loop_interlaced",
+             "animated_transparent_loop", "animated_transparent_firstframerestoreprev_loop",
+             "animated_transparent_frame_norestore_loop",
+             "animated_transparent_frame_restorebackground_loop",
+             "animated_transparent_frame_restoreprev_loop",
+             "animated_transparent_loop_frames_out_of_bounds",
+             "animated_transparent_restoreprev_loop" })
+        QTest::newRow(name) << QString::fromLatin1(name) << second << 0;
+    QTest::newRow("animated_loop_variable_delay") << QStringLiteral("animated_loop_variable_delay")
+                                                  << QList<int> { 1000, 1000, 100, 1000 } << 0;
+    QTest::newRow("animated_noloop")
+        << QStringLiteral("animated_noloop") << second << GifDecoder::NoLoopExtension;
+    // A still image without a control extension gets the short-delay default.
+    QTest::newRow("static_nontransparent") << QStringLiteral("static_nontransparent")
+                                           << QList<int> { 100 } << GifDecoder::NoLoopExtension;
+    QTest::newRow("static_transparent") << QStringLiteral("static_transparent")
+                                        << QList<int> { 100 } << GifDecoder::NoLoopExtension;
+}
+
+void GifDecoderTest::suiteFramesMatch()
+{
+    QFETCH(QString, name);
+    QFETCH(QList<int>, delays);
+    QFETCH(int, loopCount);
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.open(QFile::encodeName(suitePath(name + ".gif")).toStdString()), Status::Ok);
+    QCOMPARE(decoder.width(), 100);
+    QCOMPARE(decoder.height(), 100);
+
+    QImage previous;
+    for (int frame = 0; frame < delays.size(); ++frame) {
+        if (frame > 0)
+            QCOMPARE(decoder.decodeNext(), Status::Ok);
+        QCOMPARE(decoder.frameIndex(), frame);
+        const QString expectedPath = delays.size() == 1
+            ? suitePath(QStringLiteral("frames/%1.png").arg(name))
+            : suitePath(QStringLiteral("frames/%1-%2.png").arg(name).arg(frame));
+        const QImage expected = QImage(expectedPath).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!expected.isNull(), qPrintable(expectedPath));
+        const QImage actual = canvasImage(decoder);
+        const QString diff = difference(actual, expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("frame %1: %2").arg(frame).arg(diff)));
+        QCOMPARE(decoder.delayMs(), delays.at(frame));
+
+        // The view repaints only the changed area: nothing outside it may differ.
+        if (!previous.isNull()) {
+            const GifRect area = decoder.changedArea();
+            const QRect changed(area.x, area.y, area.width, area.height);
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x)
+                    if (!changed.contains(x, y) && actual.pixel(x, y) != previous.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("frame %1: (%2,%3) changed outside %4,%5 "
+                                                        "%6x%7")
+                                             .arg(frame)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(area.x)
+                                             .arg(area.y)
+                                             .arg(area.width)
+                                             .arg(area.height)));
+        }
+        previous = actual;
+    }
+    QCOMPARE(decoder.decodeNext(), Status::EndOfStream);
+    QCOMPARE(decoder.loopCount(), loopCount);
+}
+
+void GifDecoderTest::secondPassRepeatsTheFirst()
+{
+    const QString name = QStringLiteral("animated_transparent_restoreprev_loop");
+    GifDecoder decoder;
+    QCOMPARE(decoder.open(QFile::encodeName(suitePath(name + ".gif")).toStdString()), Status::Ok);
+    while (decoder.decodeNext() == Status::Ok) { }
+    QCOMPARE(decoder.rewind(), Status::Ok);
+    const GifRect whole { 0, 0, 100, 100 };
+    QCOMPARE(decoder.changedArea(), whole);
+    for (int frame = 0; frame < 4; ++frame) {
+        if (frame > 0)
+            QCOMPARE(decoder.decodeNext(), Status::Ok);
+        const QImage expected
+            = QImage(suitePath(QStringLiteral("frames/%1-%2.png").arg(name).arg(frame)))
+                  .convertToFormat(QImage::Format_ARGB32);
+        const QString diff = difference(canvasImage(decoder), expected);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+}
+
+void GifDecoderTest::disposalToBackgroundWithLocalColours()
+{
+    GifWriter writer(8, 8, Palette);
+    writer.addImage(controlled(solid(0, 0, 8, 8, 1), 10, DISPOSE_DO_NOT));
+    GifImage local = controlled(solid(2, 2, 3, 3, 1), 10, DISPOSE_BACKGROUND);
+    local.localColours = { Rgb { 255, 255, 255 }, Rgb { 0, 0, 255 } };
+    writer.addImage(local);
+    writer.addImage(controlled(solid(7, 7, 1, 1, 2), 10, DISPOSE_DO_NOT));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    // Index 1 means blue in the local table, red in the global one.
+    QCOMPARE(pixelAt(decoder, 3, 3), Blue);
+    QCOMPARE(pixelAt(decoder, 1, 1), Red);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(pixelAt(decoder, 2, 2), Transparent);
+    QCOMPARE(pixelAt(decoder, 4, 4), Transparent);
+    QCOMPARE(pixelAt(decoder, 1, 1), Red);
+    QCOMPARE(pixelAt(decoder, 5, 5), Red);
+    QCOMPARE(pixelAt(decoder, 7, 7), Green);
+    const GifRect expected { 2, 2, 6, 6 };
+    QCOMPARE(decoder.changedArea(), expected);
+}
+
+void GifDecoderTest::controlExtensionAppliesToOneImage()
+{
+    GifWriter writer(4, 1, Palette);
+    writer.addImage(solid(0, 0, 4, 1, 2));
+    // Transparent index 1, 300 ms, restore to background: for this image only.
+    GifImage first = controlled(solid(0, 0, 2, 1, 1), 30, DISPOSE_BACKGROUND, 1);
+    writer.addImage(first);
+    writer.addImage(solid(2, 0, 2, 1, 1));
+    writer.addImage(solid(3, 0, 1, 1, 3));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(decoder.delayMs(), 300);
+    QCOMPARE(pixelAt(decoder, 0, 0), Green); // index 1 was transparent
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(decoder.delayMs(), GifDecoder::ShortDelayMs);
+    QCOMPARE(pixelAt(decoder, 0, 0), Transparent); // the previous image's disposal
+    QCOMPARE(pixelAt(decoder, 2, 0), Red); // index 1 is opaque again
+    QCOMPARE(pixelAt(decoder, 3, 0), Red);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    // Without a control extension the image is kept, not restored to background.
+    QCOMPARE(pixelAt(decoder, 2, 0), Red);
+    QCOMPARE(pixelAt(decoder, 3, 0), Blue);
+}
+
+void GifDecoderTest::restoreToPreviousBringsBackTheCanvasUnderTheImage()
+{
+    GifWriter writer(6, 1, Palette);
+    writer.addImage(controlled(solid(0, 0, 6, 1, 1), 10, DISPOSE_DO_NOT));
+    writer.addImage(controlled(solid(1, 0, 2, 1, 2), 10, DISPOSE_PREVIOUS));
+    writer.addImage(controlled(solid(2, 0, 3, 1, 3), 10, DISPOSE_PREVIOUS));
+    writer.addImage(controlled(solid(5, 0, 1, 1, 0), 10, DISPOSE_DO_NOT));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    // The green image went back to the red beneath before the blue one was drawn.
+    QCOMPARE(pixelAt(decoder, 1, 0), Red);
+    QCOMPARE(pixelAt(decoder, 2, 0), Blue);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    for (int x = 0; x < 5; ++x)
+        QCOMPARE(pixelAt(decoder, x, 0), Red);
+    QCOMPARE(pixelAt(decoder, 5, 0), Black);
+}
+
+void GifDecoderTest::imagesAreClippedToTheScreen_data()
+{
+    QTest::addColumn<bool>("interlaced");
+    QTest::newRow("progressive") << false;
+    QTest::newRow("interlaced") << true;
+}
+
+void GifDecoderTest::imagesAreClippedToTheScreen()
+{
+    QFETCH(bool, interlaced);
+    // A 30x30 image at (5,5) on a 10x10 screen, one colour per row and
+    // column band so a misplaced row shows; then an image wholly off screen.
+    GifWriter writer(10, 10, Palette);
+    GifImage big = solid(5, 5, 30, 30, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            big.indices[std::size_t(y * 30 + x)] = std::uint8_t((y + x) % 4);
+    big.interlaced = interlaced;
+    writer.addImage(big);
+    writer.addImage(solid(200, 3, 5, 5, 2));
+    writer.addImage(solid(0, 0, 1, 1, 3));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    const std::uint32_t colours[] = { Black, Red, Green, Blue };
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const std::uint32_t want
+                = x >= 5 && y >= 5 ? colours[(x - 5 + y - 5) % 4] : Transparent;
+            QCOMPARE(pixelAt(decoder, x, y), want);
+        }
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QVERIFY(decoder.changedArea().isEmpty());
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(pixelAt(decoder, 0, 0), Blue);
+    QCOMPARE(decoder.decodeNext(), Status::EndOfStream);
+}
+
+void GifDecoderTest::delaysAndLoops_data()
+{
+    QTest::addColumn<QList<int>>("hundredths"); // -1: no control extension
+    QTest::addColumn<QString>("application");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("delays");
+    QTest::addColumn<int>("loopCount");
+
+    QTest::newRow("short delays raised")
+        << QList<int> { 0, 1, 2, 7, -1 } << QString() << 0 << QList<int> { 100, 100, 20, 70, 100 }
+        << GifDecoder::NoLoopExtension;
+    QTest::newRow("netscape forever")
+        << QList<int> { 4, 4 } << QStringLiteral("NETSCAPE2.0") << 0 << QList<int> { 40, 40 } << 0;
+    QTest::newRow("netscape count")
+        << QList<int> { 4, 4 } << QStringLiteral("NETSCAPE2.0") << 5 << QList<int> { 40, 40 } << 5;
+    QTest::newRow("animexts count")
+        << QList<int> { 4, 4 } << QStringLiteral("ANIMEXTS1.0") << 3 << QList<int> { 40, 40 } << 3;
+    QTest::newRow("animexts forever")
+        << QList<int> { 4, 4 } << QStringLiteral("ANIMEXTS1.0") << 0 << QList<int> { 40, 40 } << 0;
+    QTest::newRow("other application") << QList<int> { 4, 4 } << QStringLiteral("XMPDataXMP") << 3
+                                       << QList<int> { 40, 40 } << GifDecoder::NoLoopExtension;
+}
+
+void GifDecoderTest::delaysAndLoops()
+{
+    QFETCH(QList<int>, hundredths);
+    QFETCH(QString, application);
+    QFETCH(int, count);
+    QFETCH(QList<int>, delays);
+    QFETCH(int, loopCount);
+
+    GifWriter writer(2, 2, Palette);
+    if (!application.isEmpty())
+        writer.addLoop(application.toLatin1().leftJustified(11, ' ', true).constData(), count);
+    for (int delay : hundredths) {
+        GifImage image = solid(0, 0, 2, 2, 1);
+        writer.addImage(delay < 0 ? image : controlled(image, delay, DISPOSE_DO_NOT));
+    }
+    const Played played = playBytes(writer.finish());
+    QCOMPARE(played.status, Status::Ok);
+    QCOMPARE(QList<int>(played.delays.begin(), played.delays.end()), delays);
+    QCOMPARE(played.loopCount, loopCount);
+}
+
+void GifDecoderTest::truncatedFilePlaysCompleteFrames()
+{
+    GifWriter writer(40, 40, Palette);
+    std::vector<std::size_t> ends;
+    for (int i = 0; i < 3; ++i) {
+        GifImage image = solid(0, 0, 40, 40, 0);
+        // Noise, so the image data spans several blocks.
+        for (std::size_t p = 0; p < image.indices.size(); ++p)
+            image.indices[p] = std::uint8_t((p * 7 + p / 3 + std::size_t(i)) % 4);
+        writer.addImage(controlled(image, 5, DISPOSE_DO_NOT));
+    }
+    const std::vector<std::uint8_t> whole = writer.finish();
+    QCOMPARE(playBytes(whole).delays.size(), std::size_t(3));
+
+    // Cut in the third image: two frames, then the end.
+    const std::size_t third = whole.size() - 60;
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + long(third));
+    const Played played = playBytes(cut);
+    QCOMPARE(played.status, Status::Ok);
+    QCOMPARE(played.delays.size(), std::size_t(2));
+
+    // Cut in the first image: nothing to show.
+    const std::vector<std::uint8_t> early(whole.begin(), whole.begin() + 40);
+    QCOMPARE(playBytes(early).status, Status::NoImage);
+}
+
+void GifDecoderTest::refusals_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<GifDecoder::Status>("status");
+
+    QTest::newRow("text") << bytesOf("Ceci n'est pas un GIF.\n") << Status::NotGif;
+    QTest::newRow("empty") << QByteArray() << Status::NotGif;
+    QTest::newRow("png signature") << bytesOf("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") << Status::NotGif;
+    QTest::newRow("header only") << bytesOf("GIF89a\x0a\0\x0a\0\0\0\0") << Status::NoImage;
+    QTest::newRow("trailer first") << bytesOf("GIF89a\x0a\0\x0a\0\0\0\0;") << Status::NoImage;
+    QTest::newRow("zero-size screen")
+        << bytesOf("GIF89a\0\0\0\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2D\1\0;") << Status::EmptyCanvas;
+    QTest::newRow("20000x20000") << bytesOf("GIF89a\x20\x4e\x20\x4e\0\0\0;")
+                                 << Status::CanvasTooLarge;
+    QTest::newRow("4097x4096") << bytesOf("GIF89a\x01\x10\x00\x10\0\0\0;")
+                               << Status::CanvasTooLarge;
+    // One pixel of LZW data: clear, index 0, end.
+    QTest::newRow("no colour table")
+        << bytesOf("GIF89a\1\0\1\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2D\1\0;") << Status::NoImage;
+    QTest::newRow("lzw ends early")
+        << bytesOf("GIF89a\2\0\2\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\2\0\2\0\0\2\2D\1\0;")
+        << Status::NoImage;
+    QTest::newRow("lzw data missing")
+        << bytesOf("GIF89a\2\0\2\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\2\0\2\0\0\2\0;")
+        << Status::NoImage;
+}
+
+void GifDecoderTest::refusals()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(GifDecoder::Status, status);
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(reinterpret_cast<const unsigned char *>(bytes.constData()),
+                 std::size_t(bytes.size())),
+        status);
+    QVERIFY(!decoder.isOpen());
+    QCOMPARE(decoder.pixels(), nullptr);
+}
+
+void GifDecoderTest::oversizedScreenIsRefusedWithoutAllocating()
+{
+    // A wide strip within the area limit is shown; a huge screen is refused
+    // from its header, even when the file holds a valid image.
+    GifWriter strip(65535, 1, Palette);
+    strip.addImage(solid(0, 0, 65535, 1, 2));
+    const auto &stripBytes = strip.finish();
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(stripBytes.data(), stripBytes.size()), Status::Ok);
+    QCOMPARE(pixelAt(decoder, 65534, 0), Green);
+
+    GifWriter huge(20000, 20000, Palette);
+    huge.addImage(solid(0, 0, 1, 1, 2));
+    const auto &hugeBytes = huge.finish();
+    QCOMPARE(decoder.openMemory(hugeBytes.data(), hugeBytes.size()), Status::CanvasTooLarge);
+    QCOMPARE(decoder.width(), 0);
+    QCOMPARE(decoder.pixels(), nullptr);
+
+    // Also from a file, and the file is let go.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("huge.gif"));
+    QVERIFY(huge.save(QFile::encodeName(path).toStdString()));
+    QCOMPARE(decoder.open(QFile::encodeName(path).toStdString()), Status::CanvasTooLarge);
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(decoder.open(QFile::encodeName(path).toStdString()), Status::CannotOpen);
+}
+
+void GifDecoderTest::garbageNeverCrashes()
+{
+    // Every prefix of a valid GIF, and the GIF with bytes flipped one at a
+    // time: each either plays some frames or is refused, and ends.
+    QFile file(suitePath(QStringLiteral("animated_transparent_frame_restoreprev_loop.gif")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray original = file.readAll();
+    const auto run = [](const QByteArray &bytes) {
+        GifDecoder decoder;
+        const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+        if (decoder.openMemory(data, std::size_t(bytes.size())) != Status::Ok)
+            return 0;
+        int frames = 1;
+        while (decoder.decodeNext() == Status::Ok)
+            ++frames;
+        return frames;
+    };
+    QCOMPARE(run(original), 4);
+    int played = 0;
+    for (int size = 0; size < original.size(); ++size)
+        played += run(original.left(size)) > 0;
+    QVERIFY(played > 0);
+    for (int i = 0; i < original.size(); ++i) {
+        QByteArray damaged = original;
+        damaged[i] = char(damaged[i] ^ 0x5a);
+        QVERIFY(run(damaged) <= 4 || i < 13);
+    }
+}
+
+QTEST_GUILESS_MAIN(GifDecoderTest)
+#include "GifDecoderTest.moc"

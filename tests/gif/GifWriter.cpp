@@ -1,0 +1,154 @@
+#include "GifWriter.h"
+
+#include <gif_lib.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace vimbrel::testing {
+
+namespace {
+
+    // giflib wants a power of two entries, at least 2.
+    ColorMapObject *makeMap(const std::vector<Rgb> &colours)
+    {
+        if (colours.empty())
+            return nullptr;
+        int count = 2;
+        while (count < int(colours.size()))
+            count *= 2;
+        ColorMapObject *map = GifMakeMapObject(count, nullptr);
+        for (int i = 0; i < count; ++i) {
+            const Rgb c = i < int(colours.size()) ? colours[std::size_t(i)] : Rgb { 0, 0, 0 };
+            map->Colors[i] = GifColorType { c[0], c[1], c[2] };
+        }
+        return map;
+    }
+
+    void check(int result, const char *what)
+    {
+        if (result == GIF_ERROR)
+            throw std::runtime_error(what);
+    }
+
+} // namespace
+
+int GifWriter::writeBytes(GifFileType *gif, const GifByteType *data, int size)
+{
+    auto *writer = static_cast<GifWriter *>(gif->UserData);
+    if (writer->m_file) {
+        if (std::fwrite(data, 1, std::size_t(size), writer->m_file) != std::size_t(size))
+            writer->m_ok = false;
+    } else {
+        writer->m_bytes.insert(writer->m_bytes.end(), data, data + size);
+    }
+    return size;
+}
+
+GifWriter::GifWriter(int width, int height, std::vector<Rgb> globalColours)
+{
+    begin(width, height, globalColours);
+}
+
+GifWriter::GifWriter(const std::string &path, int width, int height, std::vector<Rgb> globalColours)
+    : m_file(std::fopen(path.c_str(), "wb"))
+{
+    if (!m_file)
+        throw std::runtime_error("cannot write " + path);
+    begin(width, height, globalColours);
+}
+
+void GifWriter::begin(int width, int height, const std::vector<Rgb> &globalColours)
+{
+    int error = 0;
+    m_gif = EGifOpen(this, writeBytes, &error);
+    if (!m_gif)
+        throw std::runtime_error("EGifOpen");
+    EGifSetGifVersion(m_gif, true);
+    ColorMapObject *map = makeMap(globalColours);
+    const int result = EGifPutScreenDesc(m_gif, width, height, 8, 0, map);
+    GifFreeMapObject(map);
+    check(result, "EGifPutScreenDesc");
+}
+
+GifWriter::~GifWriter()
+{
+    finish();
+}
+
+void GifWriter::addLoop(const char *application, int count)
+{
+    const GifByteType loop[3] = { 1, GifByteType(count & 0xff), GifByteType((count >> 8) & 0xff) };
+    check(EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE), "loop leader");
+    check(EGifPutExtensionBlock(m_gif, 11, application), "loop name");
+    check(EGifPutExtensionBlock(m_gif, 3, loop), "loop count");
+    check(EGifPutExtensionTrailer(m_gif), "loop trailer");
+}
+
+void GifWriter::addImage(const GifImage &image)
+{
+    if (image.control) {
+        GraphicsControlBlock block {};
+        block.DisposalMode = image.disposal;
+        block.UserInputFlag = false;
+        block.DelayTime = image.delay;
+        block.TransparentColor = image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent;
+        GifByteType bytes[4];
+        const std::size_t length = EGifGCBToExtension(&block, bytes);
+        check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, int(length), bytes), "control");
+    }
+    ColorMapObject *map = makeMap(image.localColours);
+    const int result = EGifPutImageDesc(
+        m_gif, image.left, image.top, image.width, image.height, image.interlaced, map);
+    GifFreeMapObject(map);
+    check(result, "EGifPutImageDesc");
+
+    std::vector<int> rows;
+    if (image.interlaced) {
+        const int start[] = { 0, 4, 2, 1 };
+        const int step[] = { 8, 8, 4, 2 };
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = start[pass]; y < image.height; y += step[pass])
+                rows.push_back(y);
+    } else {
+        for (int y = 0; y < image.height; ++y)
+            rows.push_back(y);
+    }
+    std::vector<GifPixelType> line(std::size_t(image.width));
+    for (int y : rows) {
+        const std::uint8_t *row = image.indices.data() + std::size_t(y) * std::size_t(image.width);
+        line.assign(row, row + image.width);
+        check(EGifPutLine(m_gif, line.data(), image.width), "EGifPutLine");
+    }
+}
+
+const std::vector<std::uint8_t> &GifWriter::finish()
+{
+    if (m_gif) {
+        int error = 0;
+        EGifCloseFile(m_gif, &error);
+        m_gif = nullptr;
+    }
+    if (m_file) {
+        m_ok = std::fclose(m_file) == 0 && m_ok;
+        m_file = nullptr;
+    }
+    return m_bytes;
+}
+
+bool GifWriter::save(const std::string &path)
+{
+    finish();
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(m_bytes.data(), 1, m_bytes.size(), file) == m_bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::vector<std::uint8_t> GifWriter::fill(int width, int height, std::uint8_t index)
+{
+    return std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height), index);
+}
+
+} // namespace vimbrel::testing
