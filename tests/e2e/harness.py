@@ -295,10 +295,12 @@ class Session:
 
     # --- fixtures -----------------------------------------------------------
 
-    def add_gifs(self, names):
+    def add_gifs(self, names, folder=None):
         """Copies fixture GIFs into the folder: {name in folder: fixture name}."""
+        folder = folder or self.folder
+        os.makedirs(folder, exist_ok=True)
         for name, fixture in names.items():
-            shutil.copyfile(os.path.join(DATA, fixture), os.path.join(self.folder, name))
+            shutil.copyfile(os.path.join(DATA, fixture), os.path.join(folder, name))
 
     def folder_names(self):
         return sorted(os.listdir(self.folder))

@@ -101,6 +101,13 @@ def wait_preview(s, window, colour, state):
     s.screenshot("preview-" + state)
 
 
+def click_path_box(s, window):
+    # Text1 sits in Frame1 at (300, 3840), 5175 x 255 twips.
+    x, y = origin(s, window)
+    s.focus(window)
+    s.click(x + px(240 + 300) + 100, y + px(300 + 3840) + px(255) / 2)
+
+
 def file_list_point(s, window, dx, dy):
     x, y = origin(s, window)
     return x + FILE1[0] + dx, y + FILE1[1] + dy
@@ -243,9 +250,7 @@ def help_key(s):
           "other windows came up with the help box: %s" % [s.window_name(w) for w in others])
     answer_box(s, box, "Return")
 
-    # Text1 sits in Frame1 at (300, 3840), 5175 twips wide.
-    x, y = origin(s, window)
-    s.click(x + px(240 + 300) + 100, y + px(300 + 3840) + px(255) / 2)
+    click_path_box(s, window)
     box = press_and_wait_box(s, window, "F1", HELP_TITLE)
     s.screenshot("help-box-from-path-box")
     answer_box(s, box, "Return")
@@ -269,6 +274,13 @@ def delete_files(s):
     check(s.folder_names() == ["a.gif", "b.gif", "c.gif"],
           "Escape in the confirmation still changed the folder: %s" % s.folder_names())
     wait_preview(s, window, RED, "kept-after-escape")
+
+    # The window sees Delete before the path box does.
+    click_path_box(s, window)
+    box = press_and_wait_box(s, window, "Delete", a_path)
+    answer_box(s, box, "Escape")
+    check(s.folder_names() == ["a.gif", "b.gif", "c.gif"],
+          "Escape after Delete in the path box changed the folder: %s" % s.folder_names())
 
     box = press_and_wait_box(s, window, "Delete", a_path)
     answer_box(s, box, "Return")
@@ -329,6 +341,34 @@ def rename_files(s):
     check_saved_location(s, "/", s.folder)
 
 
+def browse_folders(s):
+    """Opening a sub-folder in the directory list moves the file list there and
+    leaves the preview alone until a file is picked; the new folder is stored."""
+    s.add_gifs({"a.gif": "red.gif"})
+    sub = os.path.join(s.folder, "sub")
+    s.add_gifs({"g.gif": "green.gif"}, sub)
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+
+    # Dir1 sits in Frame1 at (300, 720), 1575 x 765 twips, scrolled to the
+    # current folder; its sub-folders come next. Enter opens the entry.
+    x, y = origin(s, window)
+    s.focus(window)
+    s.click(x + px(240 + 300) + 40, y + px(300 + 720) + 10)
+    s.xdotool("key", "Down", "Return")
+    # Keys are handled in order: once the help box is up, the folder is open.
+    box = press_and_wait_box(s, window, "F1", HELP_TITLE)
+    answer_box(s, box, "Return")
+    wait_preview(s, window, RED, "kept-after-folder-change")
+    x, y = first_entry(s, window)
+    s.click(x, y)
+    wait_preview(s, window, GREEN, "file-of-sub-folder")
+    quit_by_menu(s, window)
+    check_saved_location(s, "/", sub)
+
+
 def open_in_file_manager(s):
     """A double-click on a file opens the folder, one on the preview frame the
     file, each handed to the file manager as one unsplit argument."""
@@ -386,6 +426,7 @@ SCENARIOS = {
     "help_key": (help_key, False),
     "delete_files": (delete_files, False),
     "rename_files": (rename_files, False),
+    "browse_folders": (browse_folders, False),
     "open_in_file_manager": (open_in_file_manager, False),
     "close_by_window_manager": (close_by_window_manager, True),
 }
