@@ -114,6 +114,25 @@ Failure nameTaken(const QString &newPath)
             .arg(fileNameOf(newPath)));
 }
 
+// Qt's freedesktop trash, when it cannot set up the home trash, trashes into
+// the current folder (a QDir of an empty path); make sure the home trash is
+// there before asking for it.
+bool trashAvailable()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
+        return false;
+    const QString trash = QDir(dataHome).filePath(QStringLiteral("Trash"));
+    if (!QFileInfo(trash).isDir())
+        QDir(dataHome).mkdir(
+            QStringLiteral("Trash"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return QFileInfo(trash).isDir();
+#else
+    return true;
+#endif
+}
+
 #ifndef Q_OS_WIN
 
 struct SystemReason
@@ -365,7 +384,7 @@ void QtPlatformServices::deleteFile(const QString &path)
 
     // The trash keeps a slip undoable. A volume without one (or a refused
     // move) leaves plain removal, which reports the system's reason.
-    if (QFile::moveToTrash(path))
+    if (trashAvailable() && QFile::moveToTrash(path))
         return;
 
 #ifdef Q_OS_WIN

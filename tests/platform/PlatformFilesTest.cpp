@@ -3,9 +3,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -28,6 +28,7 @@ private slots:
     void renameRefusals_data();
     void renameRefusals();
 
+    void deleteMovesToTheTrash_data();
     void deleteMovesToTheTrash();
     void deleteWithoutTrashRemoves();
     void deleteRefusals_data();
@@ -47,6 +48,11 @@ private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
     QString write(const QString &name, const QByteArray &content) const;
     static QByteArray contentOf(const QString &path);
+    static QString trashedCopy(const QString &trashFolder, const QString &originalPath);
+    // An empty current folder, where nothing the services do may land.
+    QString enterEmptyWorkingFolder();
+
+    QString m_savedWorkingFolder;
 
     QtPlatformServices m_services;
     QTemporaryDir *m_folder = nullptr;
@@ -70,6 +76,15 @@ QString PlatformFilesTest::write(const QString &name, const QByteArray &content)
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write the fixture %s", qPrintable(file.fileName()));
     return file.fileName();
+}
+
+QString PlatformFilesTest::enterEmptyWorkingFolder()
+{
+    m_savedWorkingFolder = QDir::currentPath();
+    const QString folder = path(QStringLiteral("working folder"));
+    if (!QDir().mkpath(folder) || !QDir::setCurrent(folder))
+        qFatal("cannot enter %s", qPrintable(folder));
+    return folder;
 }
 
 QByteArray PlatformFilesTest::contentOf(const QString &path)
@@ -192,26 +207,67 @@ void PlatformFilesTest::renameRefusals()
 
 // --- Delete ---------------------------------------------------------------------
 
+// The name under which the trash keeps what was at originalPath, from the
+// trash's own record of where each file came from.
+QString PlatformFilesTest::trashedCopy(const QString &trashFolder, const QString &originalPath)
+{
+    const QDir info(trashFolder + QStringLiteral("/info"));
+    const QStringList records = info.entryList({ QStringLiteral("*.trashinfo") }, QDir::Files);
+    for (const QString &record : records) {
+        QFile file(info.filePath(record));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines) {
+            if (line.startsWith("Path=")
+                && QUrl::fromPercentEncoding(line.mid(5))
+                    == QFileInfo(originalPath).absoluteFilePath())
+                return trashFolder + QStringLiteral("/files/") + record.chopped(10);
+        }
+    }
+    return QString();
+}
+
+void PlatformFilesTest::deleteMovesToTheTrash_data()
+{
+    QTest::addColumn<bool>("freshDataFolder");
+
+    QTest::newRow("trash already there") << false;
+    // A new account has no ~/.local/share yet: the trash is made, not skipped.
+    QTest::newRow("no data folder yet") << true;
+}
+
+// The file leaves its folder for the user's trash, from where it can come
+// back; nothing lands anywhere else.
 void PlatformFilesTest::deleteMovesToTheTrash()
 {
 #ifdef Q_OS_WIN
     QSKIP("the recycle bin is the real user's");
 #endif
-    const QString name
-        = QString::fromUtf8("à jeter %1.gif").arg(QFileInfo(m_folder->path()).fileName());
-    const QString filePath = write(name, "GIF89a trash me");
+    QFETCH(bool, freshDataFolder);
 
+    QString dataHome = Sandbox::dataFolder();
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+    if (freshDataFolder) {
+        dataHome = path(QStringLiteral("new-account/.local/share"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    }
+    const QString workingFolder = enterEmptyWorkingFolder();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(m_savedWorkingFolder); });
+
+    const QString filePath = write(QString::fromUtf8("à jeter.gif"), "GIF89a trash me");
     m_services.deleteFile(filePath);
 
     QVERIFY(!QFile::exists(filePath));
-    const QDir trash(Sandbox::dataFolder() + QStringLiteral("/Trash"));
-    QCOMPARE(
-        contentOf(trash.filePath(QStringLiteral("files/") + name)), QByteArray("GIF89a trash me"));
-    QVERIFY(QFile::exists(
-        trash.filePath(QStringLiteral("info/") + name + QStringLiteral(".trashinfo"))));
+    const QString copy = trashedCopy(dataHome + QStringLiteral("/Trash"), filePath);
+    QVERIFY2(!copy.isEmpty(), "no trash record points back at the file");
+    QCOMPARE(contentOf(copy), QByteArray("GIF89a trash me"));
+    QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-// A volume without a usable trash: the file still goes.
+// Where no trash can be set up the file still goes, for good, and nothing
+// stands in for the trash.
 void PlatformFilesTest::deleteWithoutTrashRemoves()
 {
 #ifdef Q_OS_WIN
@@ -225,13 +281,15 @@ void PlatformFilesTest::deleteWithoutTrashRemoves()
     const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
     const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const QString workingFolder = enterEmptyWorkingFolder();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(m_savedWorkingFolder); });
 
     const QString filePath = write(QStringLiteral("b.gif"), "GIF89a b");
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("trash directory")));
     m_services.deleteFile(filePath);
 
     QVERIFY(!QFile::exists(filePath));
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 void PlatformFilesTest::deleteRefusals_data()
@@ -399,9 +457,8 @@ void PlatformFilesTest::launchHandsArgumentsOver()
     }
 
     // The working folder is where a shell would have created PWNED.
-    const QString workingFolder = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(m_folder->path()));
-    const auto back = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+    const QString workingFolder = enterEmptyWorkingFolder();
+    const auto back = qScopeGuard([&] { QDir::setCurrent(m_savedWorkingFolder); });
 
     m_services.launchProgram(program, arguments);
 
@@ -413,7 +470,7 @@ void PlatformFilesTest::launchHandsArgumentsOver()
     QCOMPARE(contentOf(bin + QStringLiteral("/state")), QByteArray("released\n"));
     QCOMPARE(QString::fromUtf8(contentOf(bin + QStringLiteral("/args"))),
         arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    QVERIFY(!QFile::exists(path(QStringLiteral("PWNED"))));
+    QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 #endif
 }
 
