@@ -31,7 +31,10 @@ LOAD_FAILURE_TITLE = "form load"
 RED = (255, 0, 0)
 BLUE = (0, 0, 255)
 GREEN = (0, 255, 0)
-FIXTURES = {"red.gif": RED, "blue.gif": BLUE, "green.gif": GREEN}
+# magenta-cyan.gif: two frames of 0.2 s, looping.
+MAGENTA = (255, 0, 255)
+CYAN = (0, 255, 255)
+FIXTURE_COLOURS = (RED, BLUE, GREEN, MAGENTA, CYAN)
 
 TWIPS_PER_PIXEL = 15  # at 96 DPI
 

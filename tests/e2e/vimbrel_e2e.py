@@ -13,8 +13,9 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree clean
 
 from harness import (  # noqa: E402
-    BLUE, CAPTION, FAREWELL_TITLE, FILE1, FRAME2, GREEN, HELP_TITLE, INNER_SIZE,
-    LOAD_FAILURE_TITLE, RED, RENAME_TITLE, E2EFailure, Session, fail, poll, px)
+    BLUE, CAPTION, CYAN, FAREWELL_TITLE, FILE1, FIXTURE_COLOURS, FRAME2, GREEN, HELP_TITLE,
+    INNER_SIZE, LOAD_FAILURE_TITLE, MAGENTA, RED, RENAME_TITLE, E2EFailure, Session, fail, poll,
+    px)
 
 GIF_SIZE = 40  # pixels, every fixture
 
@@ -70,7 +71,7 @@ def frame2_region(s, window):
 def wait_preview(s, window, colour, state):
     """Waits until the GIF of `colour`, and no other fixture, is centred in Frame2."""
     region = frame2_region(s, window)
-    others = [c for c in (RED, BLUE, GREEN) if c != colour]
+    others = [c for c in FIXTURE_COLOURS if c != colour]
     # Centring from the twips rule: left = (3315 - 600) / 2, top = 3135 // 2 - 600 // 2.
     want_left = region[0] + px((3315 - GIF_SIZE * 15) / 2)
     want_top = region[1] + px(3135 // 2 - (GIF_SIZE * 15) // 2)
@@ -117,16 +118,22 @@ def first_entry(s, window):
     return file_list_point(s, window, 30, 9)
 
 
+def second_entry(s, window):
+    # Entries are 13 pixels high in the default font.
+    return file_list_point(s, window, 30, 9 + 13)
+
+
 def empty_part_of_file_list(s, window):
     # Below the few entries a test folder holds.
     return file_list_point(s, window, 60, FILE1[3] - 15)
 
 
-def open_file_menu(s, window):
-    """Right-clicks the file list and waits for the popup menu."""
+def open_file_menu(s, window, point=None):
+    """Right-clicks the file list (by default below its entries) and waits for
+    the popup menu."""
     before = set(s.program_windows())
     s.focus(window)
-    x, y = empty_part_of_file_list(s, window)
+    x, y = point or empty_part_of_file_list(s, window)
     s.click(x, y, button=3)
 
     def menu():
@@ -204,6 +211,18 @@ def start_and_quit_by_menu(s):
     wait_preview(s, window, RED, "first")
     quit_by_menu(s, window)
     check_saved_location(s, "/", s.folder)
+
+
+def animated_preview(s):
+    """The preview plays an animated GIF: both frames show in turn, and again."""
+    s.add_gifs({"anim.gif": "magenta-cyan.gif", "still.gif": "blue.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, MAGENTA, "animation-frame-1")
+    wait_preview(s, window, CYAN, "animation-frame-2")
+    wait_preview(s, window, MAGENTA, "animation-looped")
+    quit_by_menu(s, window)
 
 
 def first_run_without_settings(s):
@@ -290,7 +309,8 @@ def delete_files(s):
           "trash after delete holds %s, expected a.gif" % s.trashed_names())
     wait_preview(s, window, BLUE, "neighbour-after-delete")
 
-    popup = open_file_menu(s, window)
+    # A right click on c.gif leaves b.gif selected, and the menu acts on it.
+    popup = open_file_menu(s, window, second_entry(s, window))
     s.xdotool("key", "s")
     box = s.wait_window(os.path.join(s.folder, "b.gif"))
     s.wait_window_gone(popup)
@@ -421,6 +441,7 @@ def close_by_window_manager(s):
 
 SCENARIOS = {
     "start_and_quit_by_menu": (start_and_quit_by_menu, False),
+    "animated_preview": (animated_preview, False),
     "first_run_without_settings": (first_run_without_settings, False),
     "stored_folder_missing": (stored_folder_missing, False),
     "help_key": (help_key, False),
