@@ -144,6 +144,8 @@ Form1::Form1(QWidget *parent)
     : QWidget(parent)
     , m_events(&noEvents)
 {
+    // The icon lives in this static library: its resources must be pulled in.
+    Q_INIT_RESOURCE(Form1);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vimbrel"));
     setWindowIcon(QIcon(QStringLiteral(":/vimbrel.png")));
@@ -261,12 +263,22 @@ void Form1::placeClientArea()
     m_sb1->raise();
 }
 
+// Frames, the status bar and the view never take the focus, yet they keep
+// their place in the chain; Qt orders only widgets that accept focus, so each
+// does for the moment of ordering.
 void Form1::orderTabs()
 {
-    const QWidget *const order[]
+    QWidget *const order[]
         = { m_frame1, m_file1, m_dir1, m_drive1, m_sb1, m_frame2, m_gif89a1, m_text1 };
+    std::vector<Qt::FocusPolicy> policies;
+    for (QWidget *widget : order) {
+        policies.push_back(widget->focusPolicy());
+        widget->setFocusPolicy(Qt::TabFocus);
+    }
     for (std::size_t i = 1; i < std::size(order); ++i)
-        QWidget::setTabOrder(const_cast<QWidget *>(order[i - 1]), const_cast<QWidget *>(order[i]));
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    for (std::size_t i = 0; i < std::size(order); ++i)
+        order[i]->setFocusPolicy(policies[i]);
 }
 
 void Form1::connectEvents()
