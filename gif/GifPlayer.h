@@ -47,7 +47,7 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     // The frame on show, 0xAARRGGBB premultiplied, width() * height().
-    const std::uint32_t *pixels() const { return m_frame.data(); }
+    const std::uint32_t *pixels() const { return m_frame.empty() ? nullptr : m_frame.data(); }
     // Shown frames since load, and the index of the shown one in its pass.
     long long framesShown() const { return m_framesShown; }
     int frameIndex() const { return m_frameIndex; }

@@ -1,0 +1,289 @@
+// The GIF view takes the size of its image in twips, keeps the position it
+// is given in twips, lets the parent show through transparent pixels, says
+// "GIF illisible" in place of a file it cannot show, repaints only what a
+// frame changed, and survives the shown file being renamed and deleted.
+#include "GifView.h"
+#include "GifWriter.h"
+#include "Twips.h"
+
+#include <gif_lib.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QPaintEvent>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using vimbrel::testing::GifImage;
+using vimbrel::testing::GifWriter;
+using vimbrel::testing::Rgb;
+
+namespace {
+
+const QString Notice = QStringLiteral("GIF illisible");
+const QColor ParentColour(0, 128, 255);
+
+QString suitePath(const QString &name)
+{
+    return QStringLiteral(GIF_SUITE_DIR "/") + name;
+}
+
+// A red 20x20 first frame, then a 2x2 green square at (5,5); 20 ms each, forever.
+bool writeAnimation(const QString &path)
+{
+    GifWriter writer(20, 20, { Rgb { 255, 0, 0 }, Rgb { 0, 255, 0 } });
+    writer.addLoop("NETSCAPE2.0", 0);
+    GifImage first;
+    first.width = first.height = 20;
+    first.indices = GifWriter::fill(20, 20, 0);
+    first.control = true;
+    first.delay = 2;
+    writer.addImage(first);
+    GifImage square = first;
+    square.left = square.top = 5;
+    square.width = square.height = 2;
+    square.indices = GifWriter::fill(2, 2, 1);
+    writer.addImage(square);
+    return writer.save(QFile::encodeName(path).toStdString());
+}
+
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
+
+} // namespace
+
+class GifViewTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void takesTheImageSizeInTwips();
+    void readability_data();
+    void readability();
+    void unreadableFileReplacesThePreviousImage();
+    void transparentPixelsShowTheParent();
+    void positionKeepsFractionalTwips_data();
+    void positionKeepsFractionalTwips();
+    void repaintsOnlyTheChangedArea();
+    void keepsPlayingWhenTheFileIsRenamedAndDeleted();
+
+private:
+    QTemporaryDir m_dir;
+    QWidget *m_parent = nullptr;
+    GifView *m_view = nullptr;
+};
+
+void GifViewTest::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_parent = new QWidget;
+    m_parent->resize(221, 209);
+    QPalette palette = m_parent->palette();
+    palette.setColor(QPalette::Window, ParentColour);
+    m_parent->setPalette(palette);
+    m_parent->setAutoFillBackground(true);
+    m_view = new GifView(m_parent);
+    m_view->setObjectName(QStringLiteral("Gif89a1"));
+    // Were the view to fill its background, this colour would show.
+    QPalette own = m_view->palette();
+    own.setColor(QPalette::Window, Qt::magenta);
+    m_view->setPalette(own);
+    m_parent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_parent));
+}
+
+void GifViewTest::cleanup()
+{
+    delete m_parent;
+    m_parent = nullptr;
+    m_view = nullptr;
+}
+
+void GifViewTest::takesTheImageSizeInTwips()
+{
+    QCOMPARE(Twips::perPixel(m_view), 15.0);
+    const QString path = suitePath(QStringLiteral("animated_loop.gif"));
+    m_view->setPath(path);
+    QVERIFY(m_view->isReadable());
+    QCOMPARE(m_view->path(), path);
+    QCOMPARE(m_view->widthTwips(), 1500.0);
+    QCOMPARE(m_view->heightTwips(), 1500.0);
+    QCOMPARE(m_view->size(), QSize(100, 100));
+
+    m_view->setPath(QString());
+    QCOMPARE(m_view->path(), QString());
+    QVERIFY(!m_view->isReadable());
+    QCOMPARE(m_view->widthTwips(), 0.0);
+    QCOMPARE(m_view->heightTwips(), 0.0);
+}
+
+void GifViewTest::readability_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("readable");
+
+    QFile suite(suitePath(QStringLiteral("animated_transparent_loop.gif")));
+    QVERIFY(suite.open(QIODevice::ReadOnly));
+    const QByteArray gif = suite.readAll();
+    QTest::newRow("gif") << gif << true;
+    QTest::newRow("truncated after the first image") << gif.left(gif.size() - 40) << true;
+    QTest::newRow("truncated in the first image") << gif.left(120) << false;
+    QTest::newRow("text") << QByteArray("Bonjour") << false;
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("20000x20000") << QByteArray("GIF89a\x20\x4e\x20\x4e\0\0\0;", 14) << false;
+}
+
+void GifViewTest::readability()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, readable);
+    const QString path = m_dir.filePath(QStringLiteral("file.gif"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    m_view->setPath(path);
+    QCOMPARE(m_view->isReadable(), readable);
+    QCOMPARE(m_view->path(), path);
+    if (readable) {
+        QCOMPARE(m_view->size(), QSize(100, 100));
+        return;
+    }
+    const QFontMetrics metrics = m_view->fontMetrics();
+    const QSize notice(metrics.horizontalAdvance(Notice), metrics.height());
+    QCOMPARE(m_view->size(), notice);
+    QCOMPARE(m_view->widthTwips(), notice.width() * 15.0);
+    QCOMPARE(m_view->heightTwips(), notice.height() * 15.0);
+}
+
+void GifViewTest::unreadableFileReplacesThePreviousImage()
+{
+    m_view->setPath(suitePath(QStringLiteral("static_nontransparent.gif")));
+    QVERIFY(m_view->isReadable());
+    const QString path = m_dir.filePath(QStringLiteral("broken.gif"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("GIF89a");
+    file.close();
+    m_view->setPath(path);
+    QVERIFY(!m_view->isReadable());
+
+    // The notice in the text colour on the parent's background, and nothing
+    // else: no pixel of the previous image.
+    const QImage shown
+        = m_parent->grab(m_view->geometry()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb text = m_view->palette().color(QPalette::WindowText).rgb();
+    int textPixels = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor colour = shown.pixelColor(x, y);
+            textPixels += colour.rgb() == text;
+            // Anti-aliased text lies between the two colours; the old image's
+            // colours do not.
+            QVERIFY2(qAbs(colour.red() - ParentColour.red()) + qAbs(colour.red() - qRed(text))
+                        == qAbs(ParentColour.red() - qRed(text))
+                    || qAbs(colour.blue() - ParentColour.blue()) + qAbs(colour.blue() - qBlue(text))
+                        == qAbs(ParentColour.blue() - qBlue(text)),
+                qPrintable(colour.name()));
+        }
+    QVERIFY(textPixels > 10);
+}
+
+void GifViewTest::transparentPixelsShowTheParent()
+{
+    const QString name = QStringLiteral("animated_transparent_loop");
+    m_view->setPath(suitePath(name + QStringLiteral(".gif")));
+    QVERIFY(m_view->isReadable());
+    const QImage shown
+        = m_parent->grab(m_view->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage expected = QImage(suitePath(QStringLiteral("frames/%1-0.png").arg(name)))
+                                .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown.size(), expected.size());
+    int throughParent = 0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb want = expected.pixel(x, y);
+            const QRgb got = shown.pixel(x, y);
+            if (qAlpha(want) == 0) {
+                QCOMPARE(QColor(got), ParentColour);
+                ++throughParent;
+            } else {
+                QCOMPARE(got, want);
+            }
+        }
+    QVERIFY(throughParent > 0);
+}
+
+void GifViewTest::positionKeepsFractionalTwips_data()
+{
+    QTest::addColumn<double>("left");
+    QTest::addColumn<double>("top");
+    QTest::addColumn<QPoint>("pixels");
+
+    QTest::newRow("centred 480 twips") << 1417.5 << 1327.0 << QPoint(95, 88);
+    QTest::newRow("negative") << -22.5 << -300.0 << QPoint(-2, -20);
+    QTest::newRow("below half a pixel") << 7.4 << 22.4 << QPoint(0, 1);
+}
+
+void GifViewTest::positionKeepsFractionalTwips()
+{
+    QFETCH(double, left);
+    QFETCH(double, top);
+    QFETCH(QPoint, pixels);
+    m_view->setPath(suitePath(QStringLiteral("animated_loop.gif")));
+    m_view->setLeftTwips(left);
+    m_view->setTopTwips(top);
+    QCOMPARE(m_view->leftTwips(), left);
+    QCOMPARE(m_view->topTwips(), top);
+    QCOMPARE(m_view->pos(), pixels);
+}
+
+void GifViewTest::repaintsOnlyTheChangedArea()
+{
+    const QString path = m_dir.filePath(QStringLiteral("square.gif"));
+    QVERIFY(writeAnimation(path));
+    PaintRecorder recorder(m_view);
+    m_view->setPath(path);
+    QTRY_VERIFY(recorder.rects.contains(QRect(5, 5, 2, 2)));
+    for (const QRect &rect : recorder.rects)
+        QVERIFY(rect == QRect(5, 5, 2, 2) || rect == QRect(0, 0, 20, 20));
+}
+
+void GifViewTest::keepsPlayingWhenTheFileIsRenamedAndDeleted()
+{
+    const QString path = m_dir.filePath(QStringLiteral("square.gif"));
+    QVERIFY(writeAnimation(path));
+    PaintRecorder recorder(m_view);
+    m_view->setPath(path);
+    QTRY_VERIFY(recorder.rects.size() >= 3);
+
+    const QString renamed = m_dir.filePath(QStringLiteral("renamed.gif"));
+    QVERIFY(QFile::rename(path, renamed));
+    int before = recorder.rects.size();
+    QTRY_VERIFY(recorder.rects.size() >= before + 4);
+
+    QVERIFY(QFile::remove(renamed));
+    before = recorder.rects.size();
+    QTRY_VERIFY(recorder.rects.size() >= before + 4);
+    QCOMPARE(m_view->path(), path);
+    QVERIFY(m_view->isReadable());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+QTEST_MAIN(GifViewTest)
+#include "GifViewTest.moc"
