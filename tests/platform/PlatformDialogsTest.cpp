@@ -1,0 +1,291 @@
+#include "QtPlatformServices.h"
+#include "Sandbox.h"
+
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+// The modal boxes, shown offscreen and answered the way a user would.
+class PlatformDialogsTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Action { ClickOk, ClickCancel, ClickYes, ClickNo, PressEscape, CloseWindow };
+    Q_ENUM(Action)
+
+private slots:
+    void initTestCase();
+
+    void messageBoxStyle_data();
+    void messageBoxStyle();
+    void messageBoxAnswers_data();
+    void messageBoxAnswers();
+    void messageBoxTextStaysPlain();
+    void buttonsSpeakFrench();
+
+    void inputBoxOffersTheDefault();
+    void inputBoxAnswers_data();
+    void inputBoxAnswers();
+
+private:
+    // Runs 'act' on the box once its exec() is running. Whatever 'act' sees
+    // is to be checked after the box has returned.
+    template <typename Box> static void whenShown(std::function<void(Box *)> act);
+
+    QtPlatformServices m_services;
+};
+
+template <typename Box> void PlatformDialogsTest::whenShown(std::function<void(Box *)> act)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+        auto *box = qobject_cast<Box *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        act(box);
+    });
+    timer->start();
+}
+
+void PlatformDialogsTest::initTestCase()
+{
+    QVERIFY(Sandbox::isActive());
+    QtPlatformServices::prepareApplication(*qApp);
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Vimbrel"));
+}
+
+void PlatformDialogsTest::messageBoxStyle_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<int>("defaultButton");
+
+    const int ok = QMessageBox::Ok;
+    const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
+    QTest::newRow("16 critical") << 16 << int(QMessageBox::Critical) << ok << ok;
+    QTest::newRow("33 question") << 33 << int(QMessageBox::Question) << okCancel << ok;
+    QTest::newRow("64 information") << 64 << int(QMessageBox::Information) << ok << ok;
+    QTest::newRow("48 warning") << 48 << int(QMessageBox::Warning) << ok << ok;
+    QTest::newRow("0 no icon") << 0 << int(QMessageBox::NoIcon) << ok << ok;
+    QTest::newRow("36 question yes no")
+        << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
+        << int(QMessageBox::Yes);
+    QTest::newRow("289 second button default")
+        << 33 + 256 << int(QMessageBox::Question) << okCancel << int(QMessageBox::Cancel);
+}
+
+// The style decodes into an icon kind and a button set; the title is the
+// window's, which is how end-to-end tests find the box.
+void PlatformDialogsTest::messageBoxStyle()
+{
+    QFETCH(int, style);
+    QFETCH(int, icon);
+    QFETCH(int, buttons);
+    QFETCH(int, defaultButton);
+
+    int seenIcon = -1;
+    int seenButtons = -1;
+    int seenDefault = -1;
+    QString seenTitle;
+    QString seenName;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        seenIcon = box->icon();
+        seenButtons = int(box->standardButtons());
+        seenDefault = box->standardButton(box->defaultButton());
+        seenTitle = box->windowTitle();
+        seenName = box->objectName();
+        box->buttons().constFirst()->click();
+    });
+    m_services.messageBox(QStringLiteral("Texte"), style, QString::fromUtf8("***{:-) Kénavo"));
+
+    QCOMPARE(seenIcon, icon);
+    QCOMPARE(seenButtons, buttons);
+    QCOMPARE(seenDefault, defaultButton);
+    QCOMPARE(seenTitle, QString::fromUtf8("***{:-) Kénavo"));
+    QCOMPARE(seenName, QStringLiteral("messageBox"));
+}
+
+void PlatformDialogsTest::messageBoxAnswers_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("OK in OK/Cancel") << 33 << ClickOk << 1;
+    QTest::newRow("Cancel in OK/Cancel") << 33 << ClickCancel << 2;
+    QTest::newRow("Escape in OK/Cancel") << 33 << PressEscape << 2;
+    QTest::newRow("closing OK/Cancel") << 33 << CloseWindow << 2;
+    QTest::newRow("OK alone") << 16 << ClickOk << 1;
+    QTest::newRow("Escape with OK alone") << 16 << PressEscape << 1;
+    QTest::newRow("closing OK alone") << 64 << CloseWindow << 1;
+    QTest::newRow("Yes in Yes/No") << 36 << ClickYes << 6;
+    QTest::newRow("No in Yes/No") << 36 << ClickNo << 7;
+}
+
+void PlatformDialogsTest::messageBoxAnswers()
+{
+    QFETCH(int, style);
+    QFETCH(Action, action);
+    QFETCH(int, result);
+
+    whenShown<QMessageBox>([action](QMessageBox *box) {
+        const auto click = [box](QMessageBox::StandardButton which) {
+            if (QAbstractButton *button = box->button(which))
+                button->click();
+            else
+                box->close(); // missing button: fail on the result, not hang
+        };
+        switch (action) {
+        case ClickOk:
+            click(QMessageBox::Ok);
+            break;
+        case ClickCancel:
+            click(QMessageBox::Cancel);
+            break;
+        case ClickYes:
+            click(QMessageBox::Yes);
+            break;
+        case ClickNo:
+            click(QMessageBox::No);
+            break;
+        case PressEscape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case CloseWindow:
+            box->close();
+            break;
+        }
+    });
+    QCOMPARE(m_services.messageBox(
+                 QStringLiteral("DETRUIRE CE GIF ???"), style, QStringLiteral("/tmp/a.gif")),
+        result);
+}
+
+// CR LF breaks lines; a path with < or & shows as it is.
+void PlatformDialogsTest::messageBoxTextStaysPlain()
+{
+    const QString text = QStringLiteral("Tapez F1 pour de l'aide\r\nTapez <SUPPR.> pour le "
+                                        "supprimer\r\n/tmp/<b>a & b</b>.gif");
+    Qt::TextFormat format = Qt::RichText;
+    QString shownText;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        format = box->textFormat();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            shownText = label->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    m_services.messageBox(text, 64, QStringLiteral("AIDE Vimbrel"));
+
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(shownText,
+        QStringLiteral("Tapez F1 pour de l'aide\nTapez <SUPPR.> pour le "
+                       "supprimer\n/tmp/<b>a & b</b>.gif"));
+}
+
+// Qt's own French: the standard buttons read as the rest of the program.
+void PlatformDialogsTest::buttonsSpeakFrench()
+{
+    QString boxCancel;
+    whenShown<QMessageBox>([&](QMessageBox *box) {
+        boxCancel = box->button(QMessageBox::Cancel)->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"), 33, QStringLiteral("/tmp/a.gif"));
+
+    QString inputCancel;
+    whenShown<QInputDialog>([&](QInputDialog *dialog) {
+        if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+            inputCancel = buttons->button(QDialogButtonBox::Cancel)->text();
+        dialog->reject();
+    });
+    m_services.inputBox(QStringLiteral("Modifier le nom du GIF ?"), QStringLiteral("MODIFICATION"),
+        QStringLiteral("a.gif"));
+
+    QCOMPARE(boxCancel.remove(QLatin1Char('&')), QStringLiteral("Annuler"));
+    QCOMPARE(inputCancel.remove(QLatin1Char('&')), QStringLiteral("Annuler"));
+}
+
+// The current name stands in the field, selected, so typing replaces it.
+void PlatformDialogsTest::inputBoxOffersTheDefault()
+{
+    QString seenTitle;
+    QString seenPrompt;
+    QString seenText;
+    QString seenSelection;
+    QString seenName;
+    whenShown<QInputDialog>([&](QInputDialog *dialog) {
+        seenTitle = dialog->windowTitle();
+        seenPrompt = dialog->labelText();
+        seenName = dialog->objectName();
+        if (auto *edit = dialog->findChild<QLineEdit *>()) {
+            seenText = edit->text();
+            seenSelection = edit->selectedText();
+        }
+        dialog->reject();
+    });
+    m_services.inputBox(QStringLiteral("Modifier le nom du GIF ?"), QStringLiteral("MODIFICATION"),
+        QString::fromUtf8("été.gif"));
+
+    QCOMPARE(seenTitle, QStringLiteral("MODIFICATION"));
+    QCOMPARE(seenPrompt, QStringLiteral("Modifier le nom du GIF ?"));
+    QCOMPARE(seenName, QStringLiteral("inputBox"));
+    QCOMPARE(seenText, QString::fromUtf8("été.gif"));
+    QCOMPARE(seenSelection, QString::fromUtf8("été.gif"));
+}
+
+void PlatformDialogsTest::inputBoxAnswers_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("OK keeps the default") << "" << ClickOk << "anim.gif";
+    QTest::newRow("typing replaces the default") << "nouveau.gif" << ClickOk << "nouveau.gif";
+    QTest::newRow("Cancel after typing") << "nouveau.gif" << ClickCancel << "";
+    QTest::newRow("Escape") << "" << PressEscape << "";
+    QTest::newRow("closing the window") << "" << CloseWindow << "";
+}
+
+void PlatformDialogsTest::inputBoxAnswers()
+{
+    QFETCH(QString, typed);
+    QFETCH(Action, action);
+    QFETCH(QString, result);
+
+    whenShown<QInputDialog>([typed, action](QInputDialog *dialog) {
+        if (auto *edit = dialog->findChild<QLineEdit *>(); edit && !typed.isEmpty())
+            QTest::keyClicks(edit, typed);
+        auto *buttons = dialog->findChild<QDialogButtonBox *>();
+        switch (action) {
+        case ClickOk:
+            buttons->button(QDialogButtonBox::Ok)->click();
+            break;
+        case ClickCancel:
+            buttons->button(QDialogButtonBox::Cancel)->click();
+            break;
+        case PressEscape:
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            break;
+        default:
+            dialog->close();
+            break;
+        }
+    });
+    QCOMPARE(m_services.inputBox(QStringLiteral("Modifier le nom du GIF ?"),
+                 QStringLiteral("MODIFICATION"), QStringLiteral("anim.gif")),
+        result);
+}
+
+VIMBREL_SANDBOXED_TEST_MAIN(PlatformDialogsTest)
+#include "PlatformDialogsTest.moc"
