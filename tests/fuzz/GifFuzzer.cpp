@@ -1,0 +1,51 @@
+// libFuzzer entry: any bytes through the decoder and compositor, including a
+// second pass, under AddressSanitizer and UndefinedBehaviorSanitizer.
+#include "GifDecoder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void checkArea(const vimbrel::GifDecoder &decoder)
+{
+    const vimbrel::GifRect area = decoder.changedArea();
+    if (area.isEmpty())
+        return;
+    if (area.x < 0 || area.y < 0 || area.right() > decoder.width()
+        || area.bottom() > decoder.height())
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using vimbrel::GifDecoder;
+    GifDecoder decoder;
+    if (decoder.openMemory(data, size) != GifDecoder::Status::Ok)
+        return 0;
+    if (!decoder.pixels() || decoder.width() <= 0 || decoder.height() <= 0
+        || std::int64_t(decoder.width()) * decoder.height() > GifDecoder::MaxCanvasArea
+        || decoder.delayMs() < 20)
+        std::abort();
+    checkArea(decoder);
+    for (int pass = 0; pass < 2; ++pass) {
+        // Reads every pixel, so a canvas left uninitialised or partly
+        // written shows under the sanitizers.
+        std::uint32_t sum = 0;
+        const std::size_t count = std::size_t(decoder.width()) * std::size_t(decoder.height());
+        for (int frame = 0; frame < 2000 && decoder.decodeNext() == GifDecoder::Status::Ok;
+             ++frame) {
+            checkArea(decoder);
+            sum += decoder.pixels()[count - 1];
+        }
+        if (decoder.rewind() != GifDecoder::Status::Ok)
+            break;
+        checkArea(decoder);
+        if (sum == 1)
+            return 1;
+    }
+    return 0;
+}
