@@ -360,9 +360,9 @@ class Session:
 
     # --- the program --------------------------------------------------------
 
-    def start_program(self):
+    def start_program(self, exe=None):
         self.program = subprocess.Popen(
-            [self.exe], cwd=self.home, env=self.environment(),
+            [exe or self.exe], cwd=self.home, env=self.environment(),
             stdin=subprocess.DEVNULL, stdout=self._log("vimbrel"),
             stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         return self.program

@@ -7,6 +7,7 @@ Screenshots of the main states go to ARTEFACT_FOLDER/SCENARIO/.
 
 import os
 import re
+import shutil
 import sys
 import time
 
@@ -226,14 +227,19 @@ def animated_preview(s):
 
 
 def first_run_without_settings(s):
-    """With no settings the program folder is shown, no box comes up, and the
-    location is stored at the end."""
-    s.start_program()
+    """With no settings the program's own folder is shown with its first GIF,
+    no box comes up, and the location is stored at the end."""
+    # A copy of the program in a folder of GIFs, so that its folder has some.
+    program_folder = os.path.join(s.root, "program folder")
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif"}, program_folder)
+    program = os.path.join(program_folder, "vimbrel")
+    shutil.copy2(s.exe, program)
+    s.start_program(program)
     window = open_main_window(s)
-    s.screenshot("first-run")
     check(not s.visible_windows(LOAD_FAILURE_TITLE), "a 'form load' box showed on a first run")
+    wait_preview(s, window, RED, "first-run")
     quit_by_menu(s, window)
-    check_saved_location(s, "/", os.path.dirname(s.exe))
+    check_saved_location(s, "/", program_folder)
 
 
 def stored_folder_missing(s):
