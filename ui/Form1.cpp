@@ -224,6 +224,8 @@ void Form1::buildControls()
     m_sb1 = new StatusBar(PanelWidths, PanelMinimumWidth, this);
     m_sb1->setObjectName(QStringLiteral("SB1"));
     m_sb1->setFont(boldSansSerif());
+    // The bar has the face of the system's controls, not the window's colour.
+    setBackground(m_sb1, SystemColours::ButtonFace);
 }
 
 void Form1::buildMenu()

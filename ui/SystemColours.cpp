@@ -16,14 +16,14 @@ namespace {
         QRgb classic; // kept for reference where a role exists
     };
 
-    // The one mapping. Desktop takes the Windows 2000 default blue rather than the
-    // older teal: it is the colour the window's shadows were drawn against on the
-    // systems of its time, and it reads as a shadow on the white frame.
+    // The one mapping. Desktop takes the default blue of Windows 2000 rather than
+    // the older teal: the darker shade reads as a shadow on the white frame.
     constexpr Entry Table[] = {
         { ScrollBar, NoRole, 0xC8C8C8 },
         { Desktop, NoRole, 0x3A6EA5 },
         { MenuText, QPalette::WindowText, 0x000000 },
         { TitleBarText, NoRole, 0xFFFFFF },
+        { ButtonFace, QPalette::Button, 0xC0C0C0 },
         { ThreeDLight, QPalette::Midlight, 0xE3E3E3 },
         { ToolTipBackground, QPalette::ToolTipBase, 0xFFFFE1 },
     };

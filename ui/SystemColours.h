@@ -14,6 +14,7 @@ enum Number {
     Desktop = 1,
     MenuText = 7,
     TitleBarText = 9,
+    ButtonFace = 15,
     ThreeDLight = 22,
     ToolTipBackground = 24,
 };

@@ -244,6 +244,7 @@ void Form1Test::controlsTakeTheirColours_data()
     const QPalette system = QApplication::palette();
     const QColor toolTip = system.color(QPalette::ToolTipBase);
     QTest::newRow("Form1") << "Form1" << int(QPalette::Window) << toolTip;
+    QTest::newRow("SB1") << "SB1" << int(QPalette::Window) << system.color(QPalette::Button);
     QTest::newRow("Frame1 back") << "Frame1" << int(QPalette::Window) << QColor(Qt::white);
     QTest::newRow("Frame1 fore") << "Frame1" << int(QPalette::WindowText)
                                  << system.color(QPalette::WindowText);
