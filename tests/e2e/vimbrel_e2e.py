@@ -367,9 +367,19 @@ def rename_files(s):
     check_saved_location(s, "/", s.folder)
 
 
+def wait_launches(s, count, what):
+    poll(what, lambda: len(s.launches()) >= count)
+    # One double-click must give one launch, not one per click.
+    time.sleep(0.5)
+    check(len(s.launches()) == count,
+          "file manager started %d times, expected %d: %s"
+          % (len(s.launches()), count, s.launches()))
+
+
 def browse_folders(s):
-    """Opening a sub-folder in the directory list moves the file list there and
-    leaves the preview alone until a file is picked; the new folder is stored."""
+    """Opening a sub-folder in the directory list moves the file list there,
+    with nothing selected, and leaves the preview alone until a file is picked;
+    the new folder is stored."""
     s.add_gifs({"a.gif": "red.gif"})
     sub = os.path.join(s.folder, "sub")
     s.add_gifs({"g.gif": "green.gif"}, sub)
@@ -388,6 +398,16 @@ def browse_folders(s):
     box = press_and_wait_box(s, window, "F1", HELP_TITLE)
     answer_box(s, box, "Return")
     wait_preview(s, window, RED, "kept-after-folder-change")
+
+    # Nothing is selected in the new folder: the frame hands over the folder
+    # and a trailing separator, not the file still previewed.
+    fx, fy, _, _ = frame2_region(s, window)
+    s.click(fx + 8, fy + 8, repeat=2)
+    wait_launches(s, 1, "the file manager after a double-click on the preview frame")
+    check(s.launches() == [[sub + "/"]],
+          "double-click on the preview frame with nothing selected launched %r, expected %r"
+          % (s.launches(), [[sub + "/"]]))
+
     x, y = first_entry(s, window)
     s.click(x, y)
     wait_preview(s, window, GREEN, "file-of-sub-folder")
@@ -404,18 +424,10 @@ def open_in_file_manager(s):
     window = open_main_window(s)
     wait_preview(s, window, RED, "first")
 
-    def wait_calls(count, what):
-        poll(what, lambda: len(s.launches()) >= count)
-        # One double-click must give one launch, not one per click.
-        time.sleep(0.5)
-        check(len(s.launches()) == count,
-              "file manager started %d times, expected %d: %s"
-              % (len(s.launches()), count, s.launches()))
-
     s.focus(window)
     x, y = first_entry(s, window)
     s.click(x, y, repeat=2)
-    wait_calls(1, "the file manager after a double-click on a file")
+    wait_launches(s, 1, "the file manager after a double-click on a file")
     check(s.launches()[0] == [s.folder],
           "double-click on a file launched with %r, expected the one argument %r"
           % (s.launches()[0], s.folder))
@@ -423,7 +435,7 @@ def open_in_file_manager(s):
     # A corner of Frame2, away from the centred image.
     fx, fy, _, _ = frame2_region(s, window)
     s.click(fx + 8, fy + 8, repeat=2)
-    wait_calls(2, "the file manager after a double-click on the preview frame")
+    wait_launches(s, 2, "the file manager after a double-click on the preview frame")
     check(s.launches()[1] == [os.path.join(s.folder, "a.gif")],
           "double-click on the preview frame launched with %r, expected the one argument %r"
           % (s.launches()[1], os.path.join(s.folder, "a.gif")))
