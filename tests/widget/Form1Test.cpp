@@ -49,6 +49,7 @@ private slots:
     void controlsTakeTheirColours_data();
     void controlsTakeTheirColours();
     void tabOrderRunsFromFrame1ToText1();
+    void statusBarLiesOverFrame1();
     void tooltipsSayTheKeys_data();
     void tooltipsSayTheKeys();
     void statusPanelsKeepTheirWidthsAndBoldFont();
@@ -279,6 +280,28 @@ void Form1Test::tabOrderRunsFromFrame1ToText1()
             break;
     }
     QCOMPARE(order, ControlNames);
+
+    // Of these only the lists and the path box take the focus.
+    QWidget *file1 = control(QStringLiteral("File1"));
+    file1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), file1);
+    QStringList tabbed;
+    for (int press = 0; press < 4; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        tabbed.append(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(tabbed, (QStringList { "Dir1", "Drive1", "Text1", "File1" }));
+}
+
+void Form1Test::statusBarLiesOverFrame1()
+{
+    QWidget *bar = control(QStringLiteral("SB1"));
+    QWidget *frame1 = control(QStringLiteral("Frame1"));
+    // Frame1 starts at 300 twips, under the bar that ends at 375.
+    const QPoint overlap(Twips::toPixels(3000, m_form.get()), Twips::toPixels(340, m_form.get()));
+    QVERIFY(frame1->geometry().contains(overlap));
+    QWidget *top = m_form->childAt(overlap);
+    QVERIFY(top == bar || bar->isAncestorOf(top));
 }
 
 void Form1Test::tooltipsSayTheKeys_data()
