@@ -1,0 +1,66 @@
+#pragma once
+
+#include "GifWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+// GIFs for the benchmarks, written with giflib's encoder: full-canvas frames
+// of 256 colours whose diagonal bands move from one frame to the next, so each
+// frame is decoded in full and none compresses to nothing.
+namespace BenchGifs {
+
+inline std::string native(const QString &path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+inline QString write(const QDir &dir, int width, int height, int frames, int delayHundredths)
+{
+    using vimbrel::testing::GifImage;
+    using vimbrel::testing::GifWriter;
+    using vimbrel::testing::Rgb;
+    const QString path = dir.filePath(QStringLiteral("bench-%1x%2-%3-%4.gif")
+                                          .arg(width)
+                                          .arg(height)
+                                          .arg(frames)
+                                          .arg(delayHundredths));
+    std::vector<Rgb> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[std::size_t(i)]
+            = Rgb { std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7) };
+    GifWriter writer(native(path), width, height, palette);
+    writer.addLoop("NETSCAPE2.0", 0);
+    GifImage image;
+    image.width = width;
+    image.height = height;
+    image.control = true;
+    image.delay = delayHundredths;
+    image.indices.resize(std::size_t(width) * std::size_t(height));
+    for (int frame = 0; frame < frames; ++frame) {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.indices[std::size_t(y) * std::size_t(width) + std::size_t(x)]
+                    = std::uint8_t(((x + y + frame * 3) / 3) ^ (y / 16));
+        writer.addImage(image);
+    }
+    writer.finish();
+    if (!writer.ok()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    return path;
+}
+
+inline double msSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+} // namespace BenchGifs
