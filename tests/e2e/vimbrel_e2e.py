@@ -485,9 +485,13 @@ def main(argv):
         with Session(name, exe, artifacts, window_manager=window_manager) as s:
             scenario(s)
     except E2EFailure as failure:
-        print("FAIL %s: %s\nscreenshots and logs: %s"
-              % (name, failure, os.path.join(os.path.abspath(artifacts), name)),
-              file=sys.stderr)
+        folder = os.path.join(os.path.abspath(artifacts), name)
+        print("FAIL %s: %s\nscreenshots and logs: %s" % (name, failure, folder), file=sys.stderr)
+        log = os.path.join(folder, "vimbrel.log")
+        if os.path.exists(log) and os.path.getsize(log):
+            with open(log, encoding="utf-8", errors="replace") as source:
+                print("vimbrel's output, last lines:\n" + "".join(source.readlines()[-20:]),
+                      file=sys.stderr)
         return 1
     print("PASS %s" % name)
     return 0
