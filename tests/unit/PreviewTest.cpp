@@ -103,13 +103,14 @@ void PreviewTest::centring_data()
         << 3315.0 << 3135.0 << 4000.0 << 5001.0 << -342.5 << -933.0;
     QTest::newRow("odd heights: halves dropped")
         << 3315.0 << 3135.0 << 481.0 << 481.0 << 1417.0 << 1327.0;
-    QTest::newRow("frame height x.5 rounds down to even")
+    // Halving after rounding hides whether a tie went to the even number or
+    // away from zero; these rows tell rounding to nearest from truncation.
+    QTest::newRow("frame height x.5 above an even number")
         << 3315.0 << 3134.5 << 480.0 << 480.0 << 1417.5 << 1327.0;
-    QTest::newRow("frame height x.5 rounds up to even")
+    QTest::newRow("frame height x.5 above an odd number: rounds up")
         << 3315.0 << 3135.5 << 480.0 << 480.0 << 1417.5 << 1328.0;
-    QTest::newRow("image height 480.5 rounds to 480")
-        << 3315.0 << 3135.0 << 480.0 << 480.5 << 1417.5 << 1327.0;
-    QTest::newRow("image height 481.5 rounds to 482")
+    QTest::newRow("image height 480.5") << 3315.0 << 3135.0 << 480.0 << 480.5 << 1417.5 << 1327.0;
+    QTest::newRow("image height 481.5: rounds up")
         << 3315.0 << 3135.0 << 480.0 << 481.5 << 1417.5 << 1326.0;
     // 3315 - 0.1 in single precision is 3314.89990234375.
     QTest::newRow("left in single precision")

@@ -1,0 +1,307 @@
+#include "ControllerRig.h"
+
+#include <QtTest>
+
+#include <memory>
+
+class KeysMouseMenuTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commandKeysWhateverTheShiftState_data();
+    void commandKeysWhateverTheShiftState();
+    void otherKeysDoNothing_data();
+    void otherKeysDoNothing();
+
+    void rightButtonShowsThePopupOnly_data();
+    void rightButtonShowsThePopupOnly();
+
+    void fileDoubleClickOpensTheFolder_data();
+    void fileDoubleClickOpensTheFolder();
+    void frameDoubleClickOpensTheFile_data();
+    void frameDoubleClickOpensTheFile();
+    void refusedLaunchShowsOneBox_data();
+    void refusedLaunchShowsOneBox();
+
+    void menuEntriesRunTheCommands_data();
+    void menuEntriesRunTheCommands();
+    void quitClosesTheWindowWhichSaysFarewell();
+
+private:
+    enum Command { Delete, Help, Rename };
+    void expect(Command command);
+
+    static const QString Folder;
+    static const QString FileManager;
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+const QString KeysMouseMenuTest::Folder = QStringLiteral("/home/ana/mes gifs");
+const QString KeysMouseMenuTest::FileManager = QStringLiteral("xdg-open");
+
+void KeysMouseMenuTest::init()
+{
+    m_rig = std::make_unique<ControllerRig>();
+    m_rig->startIn(
+        Folder, { QStringLiteral("a.gif"), QStringLiteral("b c.gif"), QStringLiteral("d.gif") });
+    m_rig->model.userClickFile(1);
+}
+
+void KeysMouseMenuTest::cleanup()
+{
+    VERIFY_RIG_CLEAN(*m_rig);
+    m_rig.reset();
+}
+
+// Each command announces itself by its first dialog, answered so that
+// nothing changes.
+void KeysMouseMenuTest::expect(Command command)
+{
+    switch (command) {
+    case Delete:
+        m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), 33,
+            Folder + QStringLiteral("/b c.gif"), PlatformServices::Cancel);
+        break;
+    case Help:
+        m_rig->services.expectMessage(
+            QStringLiteral("Tapez F1 pour de l'aide\r\nTapez F2 pour modifierle Nom du GIF\r\n"
+                           "Tapez <SUPPR.> pour le supprimer"),
+            64, QStringLiteral("AIDE Vimbrel"));
+        break;
+    case Rename:
+        m_rig->services.expectInput(QStringLiteral("Modifier le nom du GIF ?"),
+            QStringLiteral("MODIFICATION"), QStringLiteral("b c.gif"), QString());
+        break;
+    }
+}
+
+void KeysMouseMenuTest::commandKeysWhateverTheShiftState_data()
+{
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<int>("command");
+
+    const struct
+    {
+        int code;
+        const char *name;
+        Command command;
+    } keys[] = { { 46, "Delete", Delete }, { 112, "F1", Help }, { 113, "F2", Rename } };
+    for (const auto &key : keys) {
+        for (int shift = 0; shift <= 7; ++shift)
+            QTest::addRow("%s, shift %d", key.name, shift) << key.code << shift << int(key.command);
+    }
+}
+
+// Delete, F1 and F2 run their command with or without Shift, Ctrl or Alt.
+void KeysMouseMenuTest::commandKeysWhateverTheShiftState()
+{
+    QFETCH(int, keyCode);
+    QFETCH(int, shift);
+    QFETCH(int, command);
+
+    expect(static_cast<Command>(command));
+    m_rig->controller.form1KeyDown(keyCode, shift);
+
+    QCOMPARE(m_rig->services.promptsShown(), 1);
+    QCOMPARE(m_rig->model.listIndex(), 1);
+    QVERIFY(m_rig->services.deleted().isEmpty());
+}
+
+void KeysMouseMenuTest::otherKeysDoNothing_data()
+{
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("shift");
+
+    QTest::newRow("'.'") << 190 << 0;
+    QTest::newRow("'p'") << 80 << 0;
+    QTest::newRow("'q'") << 81 << 0;
+    QTest::newRow("'P' with Shift") << 80 << 1;
+    QTest::newRow("F3") << 114 << 0;
+    QTest::newRow("Insert") << 45 << 0;
+    QTest::newRow("Backspace") << 8 << 0;
+}
+
+// Only the key codes of Delete, F1 and F2 count, not characters.
+void KeysMouseMenuTest::otherKeysDoNothing()
+{
+    QFETCH(int, keyCode);
+    QFETCH(int, shift);
+    const int loads = m_rig->model.gifLoadCount();
+
+    m_rig->controller.form1KeyDown(keyCode, shift);
+
+    QCOMPARE(m_rig->services.promptsShown(), 0);
+    QCOMPARE(m_rig->model.popupCount(), 0);
+    QCOMPARE(m_rig->model.listIndex(), 1);
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+}
+
+void KeysMouseMenuTest::rightButtonShowsThePopupOnly_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<int>("popups");
+
+    QTest::newRow("right") << 2 << true << 1;
+    QTest::newRow("right, nothing selected") << 2 << false << 1;
+    QTest::newRow("left") << 1 << true << 0;
+    QTest::newRow("middle") << 4 << true << 0;
+}
+
+// The right button on the file list shows the menu as a popup; pressing a
+// button never changes the selection the menu acts on.
+void KeysMouseMenuTest::rightButtonShowsThePopupOnly()
+{
+    QFETCH(int, button);
+    QFETCH(bool, selected);
+    QFETCH(int, popups);
+
+    if (!selected)
+        m_rig->model.refreshFiles();
+    const int index = m_rig->model.listIndex();
+    const int loads = m_rig->model.gifLoadCount();
+
+    m_rig->controller.file1MouseDown(button);
+
+    QCOMPARE(m_rig->model.popupCount(), popups);
+    QCOMPARE(m_rig->model.listIndex(), index);
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+    QCOMPARE(m_rig->services.promptsShown(), 0);
+}
+
+void KeysMouseMenuTest::fileDoubleClickOpensTheFolder_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("argument");
+
+    QTest::newRow("folder with a blank") << Folder << 2 << "/home/ana/mes gifs";
+    QTest::newRow("root") << "/" << 0 << "/";
+}
+
+// A double-click on a name selects it, then opens the file manager on the
+// folder, with the path as one argument whatever it holds.
+void KeysMouseMenuTest::fileDoubleClickOpensTheFolder()
+{
+    QFETCH(QString, dir);
+    QFETCH(int, index);
+    QFETCH(QString, argument);
+
+    if (dir != Folder)
+        m_rig->model.userOpenFolder(dir);
+    m_rig->model.userDoubleClickFile(index);
+
+    QCOMPARE(m_rig->model.listIndex(), index);
+    QCOMPARE(m_rig->model.text1(), dir + QStringLiteral("/") + m_rig->model.files().at(index));
+    QCOMPARE(m_rig->services.launches().size(), 1);
+    QCOMPARE(m_rig->services.launches().first().program, FileManager);
+    QCOMPARE(m_rig->services.launches().first().arguments, QStringList { argument });
+}
+
+void KeysMouseMenuTest::frameDoubleClickOpensTheFile_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<QString>("handEdit"); // typed into the path box first
+    QTest::addColumn<QString>("argument");
+
+    QTest::newRow("selected file") << true << QString() << "/home/ana/mes gifs/b c.gif";
+    QTest::newRow("nothing selected: folder and separator")
+        << false << QString() << "/home/ana/mes gifs/";
+    QTest::newRow("path box edited by hand") << true << "/etc/passwd"
+                                             << "/home/ana/mes gifs/b c.gif";
+}
+
+// A double-click on the frame opens the file manager on the selected file's
+// full path, built from the lists, never from what the path box holds.
+void KeysMouseMenuTest::frameDoubleClickOpensTheFile()
+{
+    QFETCH(bool, selected);
+    QFETCH(QString, handEdit);
+    QFETCH(QString, argument);
+
+    if (!selected)
+        m_rig->model.refreshFiles();
+    if (!handEdit.isEmpty())
+        m_rig->model.setText1(handEdit);
+
+    m_rig->controller.frame2DoubleClick();
+
+    QCOMPARE(m_rig->services.launches().size(), 1);
+    QCOMPARE(m_rig->services.launches().first().program, FileManager);
+    QCOMPARE(m_rig->services.launches().first().arguments, QStringList { argument });
+}
+
+void KeysMouseMenuTest::refusedLaunchShowsOneBox_data()
+{
+    QTest::addColumn<bool>("onFrame");
+
+    QTest::newRow("file list") << false;
+    QTest::newRow("frame") << true;
+}
+
+// A file manager that cannot be started says why in one box.
+void KeysMouseMenuTest::refusedLaunchShowsOneBox()
+{
+    QFETCH(bool, onFrame);
+
+    const QString reason = QStringLiteral("Impossible de lancer xdg-open");
+    m_rig->services.failOperation(
+        ScriptedServices::Operation::Launch, Failure(Failure::LaunchFailed, reason));
+
+    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    if (onFrame)
+        m_rig->controller.frame2DoubleClick();
+    else
+        m_rig->model.userDoubleClickFile(1);
+
+    QCOMPARE(m_rig->services.promptsShown(), 1);
+    QCOMPARE(m_rig->model.listIndex(), 1);
+}
+
+void KeysMouseMenuTest::menuEntriesRunTheCommands_data()
+{
+    QTest::addColumn<int>("command");
+
+    QTest::newRow("mnuDEL") << int(Delete);
+    QTest::newRow("mnuREN") << int(Rename);
+}
+
+// The popup's entries run the same commands as the keys.
+void KeysMouseMenuTest::menuEntriesRunTheCommands()
+{
+    QFETCH(int, command);
+
+    expect(static_cast<Command>(command));
+    if (command == Delete)
+        m_rig->controller.mnuDelClick();
+    else
+        m_rig->controller.mnuRenClick();
+
+    QCOMPARE(m_rig->services.promptsShown(), 1);
+}
+
+// Quit closes the window, which stores the location and says farewell, as
+// the window's own close button does.
+void KeysMouseMenuTest::quitClosesTheWindowWhichSaysFarewell()
+{
+    m_rig->services.expectMessage(
+        QStringLiteral("QUORVEL 2026 vous remercie d'utiliser \r\nVimbrel Mini-Gestionnaire de "
+                       "Gifs Animés"),
+        64, QStringLiteral("***{:-) Kénavo"));
+
+    m_rig->controller.mnuQuiClick();
+
+    QCOMPARE(m_rig->model.closeCount(), 1);
+    QCOMPARE(
+        m_rig->services.setting(ControllerRig::App, ControllerRig::Section, QStringLiteral("DIR1")),
+        Folder);
+    QCOMPARE(m_rig->services.settingsWritten().size(), 2);
+}
+
+QTEST_GUILESS_MAIN(KeysMouseMenuTest)
+#include "KeysMouseMenuTest.moc"
