@@ -94,6 +94,8 @@ DirList::DirList(QWidget *parent)
     : QListWidget(parent)
 {
     setUniformItemSizes(true);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(1000);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new DirListDelegate(this));

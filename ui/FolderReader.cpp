@@ -72,12 +72,29 @@ FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QStrin
     if (cleanPath.isEmpty())
         throwNotFound(shownPath);
 
+    // Each name is sorted by a key of its first eight case-folded code units,
+    // packed into two integers, which settles most comparisons without
+    // touching the characters.
+    struct Keyed
+    {
+        quint64 head;
+        quint64 next;
+        FolderNames::Span span;
+    };
     FolderNames names;
     std::vector<char16_t> &chars = names.m_chars;
-    std::vector<FolderNames::Span> &spans = names.m_spans;
+    std::vector<Keyed> keyed;
+    const auto added = [&](quint32 start) {
+        const quint32 length = quint32(chars.size()) - start;
+        quint64 packed[2] = { 0, 0 };
+        for (quint32 i = 0; i < 8 && i < length; ++i)
+            packed[i / 4] |= quint64(folded(chars[start + i])) << (48 - 16 * (i % 4));
+        keyed.push_back({ packed[0], packed[1], { start, length } });
+    };
     const auto append = [&](QStringView name) {
-        spans.push_back({ quint32(chars.size()), quint32(name.size()) });
+        const quint32 start = quint32(chars.size());
         chars.insert(chars.end(), name.utf16(), name.utf16() + name.size());
+        added(start);
     };
 
 #ifdef Q_OS_UNIX
@@ -110,12 +127,13 @@ FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QStrin
         if (type != (kind == SubFolders ? DT_DIR : DT_REG))
             continue;
 
-        size_t i = 0;
-        while (i < length && static_cast<unsigned char>(name[i]) < 0x80)
-            ++i;
-        if (i == length) {
-            spans.push_back({ quint32(chars.size()), quint32(length) });
+        size_t ascii = 0;
+        while (ascii < length && static_cast<unsigned char>(name[ascii]) < 0x80)
+            ++ascii;
+        if (ascii == length) {
+            const quint32 start = quint32(chars.size());
             chars.insert(chars.end(), name, name + length);
+            added(start);
         } else {
             decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
             append(decoded);
@@ -144,26 +162,32 @@ FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QStrin
     }
 #endif
 
-    // Sorting compares a case-folded copy of the buffer, one code unit for
-    // one, so the spans index both; names equal but for case keep a fixed order.
-    std::vector<char16_t> foldedChars(chars.size());
-    std::transform(chars.begin(), chars.end(), foldedChars.begin(), folded);
-    const char16_t *f = foldedChars.data();
+    // Names equal but for case keep a fixed order.
     const char16_t *c = chars.data();
-    std::sort(
-        spans.begin(), spans.end(), [f, c](const FolderNames::Span &a, const FolderNames::Span &b) {
-            const quint32 common = std::min(a.length, b.length);
-            for (quint32 i = 0; i < common; ++i) {
-                if (f[a.start + i] != f[b.start + i])
-                    return f[a.start + i] < f[b.start + i];
-            }
-            if (a.length != b.length)
-                return a.length < b.length;
-            for (quint32 i = 0; i < common; ++i) {
-                if (c[a.start + i] != c[b.start + i])
-                    return c[a.start + i] < c[b.start + i];
-            }
-            return false;
-        });
+    std::sort(keyed.begin(), keyed.end(), [c](const Keyed &x, const Keyed &y) {
+        if (x.head != y.head)
+            return x.head < y.head;
+        if (x.next != y.next)
+            return x.next < y.next;
+        const FolderNames::Span &a = x.span;
+        const FolderNames::Span &b = y.span;
+        const quint32 common = std::min(a.length, b.length);
+        for (quint32 i = 8; i < common; ++i) {
+            const char16_t p = folded(c[a.start + i]);
+            const char16_t q = folded(c[b.start + i]);
+            if (p != q)
+                return p < q;
+        }
+        if (a.length != b.length)
+            return a.length < b.length;
+        for (quint32 i = 0; i < common; ++i) {
+            if (c[a.start + i] != c[b.start + i])
+                return c[a.start + i] < c[b.start + i];
+        }
+        return false;
+    });
+    names.m_spans.reserve(keyed.size());
+    for (const Keyed &entry : keyed)
+        names.m_spans.push_back(entry.span);
     return names;
 }
