@@ -9,13 +9,13 @@
 #include <QStringList>
 
 // The controller wired to both fakes over one small disk:
-//   /                 anim.gif, vmlinuz          (drive)
-//   /home/ana         ana.gif
-//   /home/ana/empty   no file
-//   /opt/vimbrel      the program folder: A.gif, b.gif, C.GIF among others
-//   /media/usb        root.gif                   (drive)
-//   /media/usb/photos cat.gif, dog.gif         (where the lists stand when the window is created)
-//   /media/cd         (drive without a medium)
+//   /                  drive: anim.gif, vmlinuz
+//   /home/ana          ana.gif
+//   /home/ana/empty    no file
+//   /opt/vimbrel       the program folder: A.gif, b.gif, C.GIF among others
+//   /media/usb         drive: root.gif
+//   /media/usb/photos  cat.gif, dog.gif; the lists stand here when the window is created
+//   /media/cd          drive without a medium
 struct ControllerRig
 {
     static inline const QString App = QStringLiteral("QUORVEL");
