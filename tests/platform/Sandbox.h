@@ -14,41 +14,52 @@
 // exists, so that nothing reaches the real user's settings or trash.
 namespace Sandbox {
 
-inline bool enter(const QString &root)
+inline QString &root()
 {
-    const QDir dir(root);
-    if (!dir.mkpath(QStringLiteral("home")) || !dir.mkpath(QStringLiteral("config"))
-        || !dir.mkpath(QStringLiteral("data")))
-        return false;
-    qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
-#ifdef Q_OS_WIN
-    // Windows keeps INI settings under the roaming profile, not in the environment.
-    QSettings::setPath(
-        QSettings::IniFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
-#endif
-    return true;
+    static QString folder;
+    return folder;
 }
 
 // Where the settings and the trash go while the tests run.
 inline QString configFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return root() + QStringLiteral("/config");
 }
 
 inline QString dataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return root() + QStringLiteral("/data");
+}
+
+inline bool enter(const QString &folder)
+{
+    root() = folder;
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("home")) || !dir.mkpath(QStringLiteral("config"))
+        || !dir.mkpath(QStringLiteral("data")))
+        return false;
+    qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(configFolder()));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataFolder()));
+#ifdef Q_OS_WIN
+    // Windows keeps INI settings under the roaming profile, not in the environment.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configFolder());
+#endif
+    return true;
 }
 
 // Guards every test class: a sandbox that did not take hold stops the run.
 inline bool isActive()
 {
-    const QString home = QDir::homePath();
-    const QString root = QFileInfo(home).absolutePath();
-    return home.endsWith(QLatin1String("/home")) && configFolder().startsWith(root)
-        && dataFolder().startsWith(root);
+    if (root().isEmpty())
+        return false;
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return QDir::homePath() == root() + QStringLiteral("/home")
+        && QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) == configFolder()
+        && QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) == dataFolder();
+#endif
 }
 
 } // namespace Sandbox
