@@ -113,8 +113,8 @@ void PlatformSettingsTest::damagedFile_data()
     QTest::newRow("binary garbage")
         << QByteArray("\xff\xfe\x00\x01\x02[\x00=\xff\n\x7f", 11) << fallback << "";
     QTest::newRow("garbage before a good line")
-        << QByteArray("\xff\xfe\x00\x01\n[Vimbrel]\nDIR1=/bon\n", 28) << QStringLiteral("/bon")
-        << "";
+        << QByteArray("\xff\xfe\x00\x01\n", 5) + "[Vimbrel]\nDIR1=/bon\n"
+        << QStringLiteral("/bon") << "";
     QTest::newRow("unquoted comma reads as a list")
         << QByteArray("[Vimbrel]\nDIR1=/mes gifs, les meilleurs\n")
         << QStringLiteral("/mes gifs, les meilleurs") << "";
