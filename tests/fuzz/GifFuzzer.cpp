@@ -23,6 +23,15 @@ void checkArea(const vimbrel::GifDecoder &decoder)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using vimbrel::GifDecoder;
+    // Screens between 1 Mpx and the limit cost tens of megabytes each under
+    // AddressSanitizer and slow the search a hundredfold; they take the same
+    // paths as smaller ones. Larger claims are still tried: they are refused.
+    if (size >= 10) {
+        const std::int64_t area
+            = std::int64_t(data[6] | (data[7] << 8)) * (data[8] | (data[9] << 8));
+        if (area > (std::int64_t(1) << 20) && area <= GifDecoder::MaxCanvasArea)
+            return 0;
+    }
     GifDecoder decoder;
     if (decoder.openMemory(data, size) != GifDecoder::Status::Ok)
         return 0;
