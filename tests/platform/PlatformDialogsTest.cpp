@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 // The modal boxes, shown offscreen and answered the way a user would.
 class PlatformDialogsTest : public QObject
@@ -36,25 +37,30 @@ private slots:
 
 private:
     // Runs 'act' on the box once its exec() is running. Whatever 'act' sees
-    // is to be checked after the box has returned.
-    template <typename Box> static void whenShown(std::function<void(Box *)> act);
+    // is to be checked after the box has returned. The watch ends with the
+    // returned timer, so a box that never showed cannot be answered later
+    // in another test.
+    template <typename Box>
+    [[nodiscard]] static std::unique_ptr<QTimer> whenShown(std::function<void(Box *)> act);
 
     QtPlatformServices m_services;
 };
 
-template <typename Box> void PlatformDialogsTest::whenShown(std::function<void(Box *)> act)
+template <typename Box>
+std::unique_ptr<QTimer> PlatformDialogsTest::whenShown(std::function<void(Box *)> act)
 {
-    auto *timer = new QTimer;
+    auto timer = std::make_unique<QTimer>();
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+    QTimer *watch = timer.get();
+    QObject::connect(watch, &QTimer::timeout, watch, [watch, act] {
         auto *box = qobject_cast<Box *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        timer->stop();
-        timer->deleteLater();
+        watch->stop();
         act(box);
     });
-    timer->start();
+    watch->start();
+    return timer;
 }
 
 void PlatformDialogsTest::initTestCase()
@@ -99,7 +105,7 @@ void PlatformDialogsTest::messageBoxStyle()
     int seenDefault = -1;
     QString seenTitle;
     QString seenName;
-    whenShown<QMessageBox>([&](QMessageBox *box) {
+    const auto watch = whenShown<QMessageBox>([&](QMessageBox *box) {
         seenIcon = box->icon();
         seenButtons = int(box->standardButtons());
         seenDefault = box->standardButton(box->defaultButton());
@@ -139,7 +145,7 @@ void PlatformDialogsTest::messageBoxAnswers()
     QFETCH(Action, action);
     QFETCH(int, result);
 
-    whenShown<QMessageBox>([action](QMessageBox *box) {
+    const auto watch = whenShown<QMessageBox>([action](QMessageBox *box) {
         const auto click = [box](QMessageBox::StandardButton which) {
             if (QAbstractButton *button = box->button(which))
                 button->click();
@@ -179,7 +185,7 @@ void PlatformDialogsTest::messageBoxTextStaysPlain()
                                         "supprimer\r\n/tmp/<b>a & b</b>.gif");
     Qt::TextFormat format = Qt::RichText;
     QString shownText;
-    whenShown<QMessageBox>([&](QMessageBox *box) {
+    const auto watch = whenShown<QMessageBox>([&](QMessageBox *box) {
         format = box->textFormat();
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
             shownText = label->text();
@@ -197,14 +203,14 @@ void PlatformDialogsTest::messageBoxTextStaysPlain()
 void PlatformDialogsTest::buttonsSpeakFrench()
 {
     QString boxCancel;
-    whenShown<QMessageBox>([&](QMessageBox *box) {
+    const auto boxWatch = whenShown<QMessageBox>([&](QMessageBox *box) {
         boxCancel = box->button(QMessageBox::Cancel)->text();
         box->button(QMessageBox::Cancel)->click();
     });
     m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"), 33, QStringLiteral("/tmp/a.gif"));
 
     QString inputCancel;
-    whenShown<QInputDialog>([&](QInputDialog *dialog) {
+    const auto inputWatch = whenShown<QInputDialog>([&](QInputDialog *dialog) {
         if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
             inputCancel = buttons->button(QDialogButtonBox::Cancel)->text();
         dialog->reject();
@@ -224,7 +230,7 @@ void PlatformDialogsTest::inputBoxOffersTheDefault()
     QString seenText;
     QString seenSelection;
     QString seenName;
-    whenShown<QInputDialog>([&](QInputDialog *dialog) {
+    const auto watch = whenShown<QInputDialog>([&](QInputDialog *dialog) {
         seenTitle = dialog->windowTitle();
         seenPrompt = dialog->labelText();
         seenName = dialog->objectName();
@@ -263,7 +269,7 @@ void PlatformDialogsTest::inputBoxAnswers()
     QFETCH(Action, action);
     QFETCH(QString, result);
 
-    whenShown<QInputDialog>([typed, action](QInputDialog *dialog) {
+    const auto watch = whenShown<QInputDialog>([typed, action](QInputDialog *dialog) {
         if (auto *edit = dialog->findChild<QLineEdit *>(); edit && !typed.isEmpty())
             QTest::keyClicks(edit, typed);
         auto *buttons = dialog->findChild<QDialogButtonBox *>();
