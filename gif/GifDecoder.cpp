@@ -104,7 +104,7 @@ void GifDecoder::close()
     m_source.close();
     m_width = m_height = 0;
     // Swapped out, not cleared: a closed decoder holds no canvas memory.
-    std::vector<std::uint32_t>().swap(m_canvas);
+    m_canvas.release();
     std::vector<std::uint32_t>().swap(m_saved);
     std::vector<unsigned char>().swap(m_line);
     m_loopCount = NoLoopExtension;
@@ -150,10 +150,8 @@ GifDecoder::Status GifDecoder::start()
 
     m_width = m_gif->SWidth;
     m_height = m_gif->SHeight;
-    if (m_canvas.size() == std::size_t(area))
-        std::fill(m_canvas.begin(), m_canvas.end(), 0u);
-    else
-        m_canvas.assign(std::size_t(area), 0u);
+    if (!m_canvas.reset(std::size_t(area)))
+        return Status::CanvasTooLarge;
 
     m_hasControl = false;
     m_lastDisposal = Disposal::Keep;

@@ -2,6 +2,7 @@
 
 #include "GifRect.h"
 #include "GifSource.h"
+#include "PixelBuffer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -71,7 +72,7 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     // Null when nothing is open.
-    const std::uint32_t *pixels() const { return m_canvas.empty() ? nullptr : m_canvas.data(); }
+    const std::uint32_t *pixels() const { return m_canvas.data(); }
     // Index of the last decoded image within the current pass.
     int frameIndex() const { return m_frameIndex; }
     // Delay of the last decoded image in milliseconds, short delays raised.
@@ -100,7 +101,7 @@ private:
 
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint32_t> m_canvas;
+    PixelBuffer m_canvas;
     std::vector<std::uint32_t> m_saved; // what the last image covered, for "restore to previous"
     std::vector<unsigned char> m_line;
 

@@ -33,11 +33,15 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status, Clock::time_p
         m_decoder.close();
         return status;
     }
+    const std::size_t count = std::size_t(m_decoder.width()) * std::size_t(m_decoder.height());
+    if (!m_frame.reset(count)) {
+        m_decoder.close();
+        return GifDecoder::Status::CanvasTooLarge;
+    }
+    std::memcpy(m_frame.data(), m_decoder.pixels(), count * sizeof(std::uint32_t));
     m_loaded = true;
     m_width = m_decoder.width();
     m_height = m_decoder.height();
-    m_frame.assign(
-        m_decoder.pixels(), m_decoder.pixels() + std::size_t(m_width) * std::size_t(m_height));
     m_framesShown = 1;
     m_frameIndex = 0;
     m_delayMs = m_decoder.delayMs();
@@ -58,7 +62,7 @@ void GifPlayer::unload()
     m_decoder.close();
     m_loaded = false;
     m_width = m_height = 0;
-    std::vector<std::uint32_t>().swap(m_frame);
+    m_frame.release();
     m_framesShown = 0;
     m_frameIndex = 0;
     m_delayMs = 0;

@@ -2,6 +2,7 @@
 
 #include "GifDecoder.h"
 #include "GifRect.h"
+#include "PixelBuffer.h"
 
 #include <atomic>
 #include <chrono>
@@ -47,7 +48,7 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     // The frame on show, 0xAARRGGBB premultiplied, width() * height().
-    const std::uint32_t *pixels() const { return m_frame.empty() ? nullptr : m_frame.data(); }
+    const std::uint32_t *pixels() const { return m_frame.data(); }
     // Shown frames since load, and the index of the shown one in its pass.
     long long framesShown() const { return m_framesShown; }
     int frameIndex() const { return m_frameIndex; }
@@ -100,7 +101,7 @@ private:
     bool m_loaded = false;
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint32_t> m_frame;
+    PixelBuffer m_frame;
     long long m_framesShown = 0;
     int m_frameIndex = 0;
     int m_delayMs = 0;
