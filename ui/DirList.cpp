@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
+
+#include <algorithm>
 
 // Indents each row by its depth and gives it its folder icon from the row
 // number alone, so filling the list sets nothing on the items but their text.
@@ -147,10 +150,24 @@ void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
     for (int i = 0; i < subFolders.count(); ++i)
         texts << subFolders.at(i).toString();
 
-    clear();
+    // The rows already there take the new texts: creating and deleting
+    // thousands of items costs more than the listing. Their one-by-one change
+    // signals are held back for a single one over the whole range.
+    QAbstractItemModel *rows = model();
+    const int kept = std::min(count(), int(texts.size()));
+    {
+        const QSignalBlocker holdBack(rows);
+        for (int row = 0; row < kept; ++row)
+            item(row)->setText(texts.at(row));
+    }
+    if (count() > kept)
+        rows->removeRows(kept, count() - kept);
+    else if (texts.size() > kept)
+        insertItems(kept, texts.mid(kept));
     m_path = cleanPath;
     m_ancestors = ancestors;
-    addItems(texts);
+    if (kept > 0)
+        emit rows->dataChanged(rows->index(0, 0), rows->index(kept - 1, 0));
     setCurrentRow(int(ancestors.size()) - 1);
     scrollToItem(currentItem());
 }

@@ -31,7 +31,7 @@ namespace {
 const int Entries = 100000;
 const int Gifs = 50000;
 const int SubFolders = 20000;
-const int Runs = 7;
+const int Runs = 9;
 
 // Random mixed-case names, so that neither creation order nor case helps the sort.
 std::string randomName(QRandomGenerator &random)
@@ -87,30 +87,50 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Wall time and this thread's processor time (user and system), each the
-// median of several runs: on a loaded machine the processor time still tells
-// the work done.
+// Wall time and this thread's processor time (user and system) of one run.
 struct Timing
 {
     double wallMs;
     double cpuMs;
 };
 
-Timing median(const std::function<void()> &run)
+Timing timed(const std::function<void()> &run)
 {
-    std::vector<double> walls;
-    std::vector<double> cpus;
+    QElapsedTimer timer;
+    const double cpuStart = threadCpuMs();
+    timer.start();
+    run();
+    return { double(timer.nsecsElapsed()) / 1e6, threadCpuMs() - cpuStart };
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Runs the bare listing and the widget's fill in turn, so that both meet the
+// same state of the machine (the speed of a directory read drifts within a
+// run), and prints the medians and their ratios. The processor time still
+// tells the work done on a loaded machine. `prepare` is not timed.
+void compare(const char *what, const std::function<void()> &bare,
+    const std::function<void()> &prepare, const std::function<void()> &widget)
+{
+    std::vector<double> bareWall, bareCpu, widgetWall, widgetCpu;
     for (int i = 0; i < Runs; ++i) {
-        QElapsedTimer timer;
-        const double cpuStart = threadCpuMs();
-        timer.start();
-        run();
-        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpus.push_back(threadCpuMs() - cpuStart);
+        const Timing reference = timed(bare);
+        prepare();
+        const Timing fill = timed(widget);
+        bareWall.push_back(reference.wallMs);
+        bareCpu.push_back(reference.cpuMs);
+        widgetWall.push_back(fill.wallMs);
+        widgetCpu.push_back(fill.cpuMs);
     }
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    return { walls[walls.size() / 2], cpus[cpus.size() / 2] };
+    const double bw = median(bareWall), bc = median(bareCpu);
+    const double ww = median(widgetWall), wc = median(widgetCpu);
+    std::printf("%-42s wall %7.2f ms (bare readdir %6.2f, ratio %4.2f)   "
+                "cpu %7.2f ms (bare readdir %6.2f, ratio %4.2f)\n",
+        what, ww, bw, ww / bw, wc, bc, wc / bc);
 }
 
 long residentKb()
@@ -123,14 +143,6 @@ long residentKb()
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
-}
-
-void printRow(const char *what, const Timing &widget, const Timing &bare)
-{
-    std::printf("%-40s wall %7.2f ms (bare readdir %6.2f, ratio %5.2f)   "
-                "cpu %7.2f ms (bare readdir %6.2f, ratio %5.2f)\n",
-        what, widget.wallMs, bare.wallMs, widget.wallMs / bare.wallMs, widget.cpuMs, bare.cpuMs,
-        widget.cpuMs / bare.cpuMs);
 }
 
 } // namespace
@@ -149,15 +161,18 @@ int main(int argc, char **argv)
     QRandomGenerator random(20261213);
     const QString files = sandbox.path() + QStringLiteral("/files");
     const QString folders = sandbox.path() + QStringLiteral("/folders");
+    const QString otherFolders = sandbox.path() + QStringLiteral("/other-folders");
     const QString empty = sandbox.path() + QStringLiteral("/empty");
-    std::printf("Making %d files (%d GIFs) and %d sub-folders in %s...\n", Entries, Gifs,
+    std::printf("Making %d files (%d GIFs) and twice %d sub-folders in %s...\n", Entries, Gifs,
         SubFolders, qPrintable(sandbox.path()));
     makeFiles(files, random);
     makeFolders(folders, random);
+    makeFolders(otherFolders, random);
     QDir().mkpath(empty);
     // Warm the cache the same for every reader.
     bareListing(files);
     bareListing(folders);
+    bareListing(otherFolders);
 
     // Memory first, before other runs leave freed blocks behind to reuse.
     {
@@ -174,35 +189,35 @@ int main(int argc, char **argv)
             before, list.listCount(), after, double(after - before) / 1024.0);
     }
 
+    // Each timed fill starts from another folder, as when the user moves.
     FileList fileList;
     fileList.resize(105, 123);
-    const Timing bareFiles = median([&] { bareListing(files); });
-    const Timing fillFiles = median([&] { fileList.setPath(files); });
+    const auto bareFiles = [&] { bareListing(files); };
+    const auto fileListEmpty = [&] { fileList.setPath(empty); };
+    compare("FileList::setPath, 100,000 entries", bareFiles, fileListEmpty,
+        [&] { fileList.setPath(files); });
     if (fileList.listCount() != Gifs)
         std::fprintf(stderr, "file list holds %d entries, not %d\n", fileList.listCount(), Gifs);
-    printRow("FileList::setPath, 100,000 entries", fillFiles, bareFiles);
-    const Timing paintFiles = median([&] {
-        FileList fresh;
-        fresh.resize(105, 123);
-        fresh.setPath(files);
-        fresh.grab();
+    compare("FileList::setPath and paint", bareFiles, fileListEmpty, [&] {
+        fileList.setPath(files);
+        fileList.grab();
     });
-    printRow("new FileList, setPath and first paint", paintFiles, bareFiles);
 
     DirList dirList;
     dirList.resize(105, 51);
-    const Timing bareFolders = median([&] { bareListing(folders); });
-    const Timing fillFolders = median([&] { dirList.setPath(folders); });
+    const auto bareFolders = [&] { bareListing(folders); };
+    const auto dirListEmpty = [&] { dirList.setPath(empty); };
+    compare("DirList::setPath, 0 to 20,000 sub-folders", bareFolders, dirListEmpty,
+        [&] { dirList.setPath(folders); });
     if (dirList.count() < SubFolders)
         std::fprintf(stderr, "directory list holds %d entries\n", dirList.count());
-    printRow("DirList::setPath, 20,000 sub-folders", fillFolders, bareFolders);
-    const Timing paintFolders = median([&] {
-        DirList fresh;
-        fresh.resize(105, 51);
-        fresh.setPath(folders);
-        fresh.grab();
+    compare(
+        "DirList::setPath, 20,000 to 20,000 others", bareFolders,
+        [&] { dirList.setPath(otherFolders); }, [&] { dirList.setPath(folders); });
+    compare("DirList::setPath and paint, 0 to 20,000", bareFolders, dirListEmpty, [&] {
+        dirList.setPath(folders);
+        dirList.grab();
     });
-    printRow("new DirList, setPath and first paint", paintFolders, bareFolders);
     std::printf("Goals: fill ratio under 3; a window on a folder of 100,000 files shown within "
                 "300 ms.\n");
     return 0;

@@ -23,6 +23,7 @@ private slots:
     void setPathNormalises();
     void opensAnEntry_data();
     void opensAnEntry();
+    void movingRewritesEveryRow();
     void openingAFolderGoneSinceStays();
     void setPathFailureChangesNothing_data();
     void setPathFailureChangesNothing();
@@ -195,6 +196,36 @@ void DirListTest::opensAnEntry()
     QCOMPARE(m_list->currentRow(), ancestors.size() - 1);
     if (entry == QLatin1String("alpha"))
         QCOMPARE(texts().mid(ancestors.size()), QStringList { "inner" });
+}
+
+void DirListTest::movingRewritesEveryRow()
+{
+    // Rows are reused from folder to folder: longer, shorter and empty
+    // listings must each show exactly their own entries.
+    const QString current = folder() + QStringLiteral("/top/current");
+    const QString many = folder() + QStringLiteral("/many");
+    QStringList manyNames;
+    for (int i = 0; i < 12; ++i) {
+        manyNames << QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        QVERIFY(makeFolder(many + u'/' + manyNames.last()));
+    }
+    const struct
+    {
+        QString path;
+        QStringList subFolders;
+    } moves[] = {
+        { many, manyNames },
+        { current + QStringLiteral("/alpha"), { "inner" } },
+        { current + QStringLiteral("/alpha/inner"), {} },
+        { many, manyNames },
+        { current, { "alpha", "Beta", "beta2", "link", "Zeta" } },
+    };
+    for (const auto &move : moves) {
+        m_list->setPath(move.path);
+        QCOMPARE(texts(), ancestorTexts(move.path) + move.subFolders);
+        QCOMPARE(m_list->currentRow(), ancestorTexts(move.path).size() - 1);
+    }
+    QCOMPARE(m_changes->count(), 0);
 }
 
 void DirListTest::openingAFolderGoneSinceStays()
