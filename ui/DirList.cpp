@@ -86,6 +86,17 @@ QString entryText(const QString &folder)
     return folder.mid(folder.lastIndexOf(u'/') + 1);
 }
 
+// Mount points as keys: a drive text and the mount point the system reports
+// must meet, whatever the case of a drive letter.
+QString mountKey(const QString &cleanPath)
+{
+#ifdef Q_OS_WIN
+    return cleanPath.toLower();
+#else
+    return cleanPath;
+#endif
+}
+
 QString joined(const QString &folder, const QString &name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
@@ -125,7 +136,7 @@ void DirList::setPath(const QString &path)
 
     // Only a mount point is a key here: the path names a drive, which leads
     // back to the folder last visited on it.
-    const auto last = m_lastVisited.constFind(clean);
+    const auto last = m_lastVisited.constFind(mountKey(clean));
     if (last != m_lastVisited.constEnd() && *last != clean) {
         const QString folder = *last;
         try {
@@ -153,6 +164,8 @@ void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
     // The rows already there take the new texts: creating and deleting
     // thousands of items costs more than the listing. Their one-by-one change
     // signals are held back for a single one over the whole range.
+    m_path = cleanPath;
+    m_ancestors = ancestors;
     QAbstractItemModel *rows = model();
     const int kept = std::min(count(), int(texts.size()));
     {
@@ -164,8 +177,6 @@ void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
         rows->removeRows(kept, count() - kept);
     else if (texts.size() > kept)
         insertItems(kept, texts.mid(kept));
-    m_path = cleanPath;
-    m_ancestors = ancestors;
     if (kept > 0)
         emit rows->dataChanged(rows->index(0, 0), rows->index(kept - 1, 0));
     setCurrentRow(int(ancestors.size()) - 1);
@@ -174,7 +185,7 @@ void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
 
 void DirList::visit(const QString &cleanPath)
 {
-    m_lastVisited.insert(QDir::cleanPath(QStorageInfo(cleanPath).rootPath()), cleanPath);
+    m_lastVisited.insert(mountKey(QDir::cleanPath(QStorageInfo(cleanPath).rootPath())), cleanPath);
 }
 
 void DirList::open(int row)
