@@ -30,14 +30,14 @@ public:
         const QModelIndex &index) const override
     {
         QStyleOptionViewItem indented(option);
-        indented.rect.setLeft(option.rect.left() + indent() * m_list->depth(index.row()));
+        indented.rect.setLeft(option.rect.left() + indent(index.row()));
         QStyledItemDelegate::paint(painter, indented, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += indent() * m_list->depth(index.row());
+        size.rwidth() += indent(index.row());
         return size;
     }
 
@@ -50,7 +50,12 @@ protected:
     }
 
 private:
-    int indent() const { return m_list->fontMetrics().height() / 2; }
+    // Deep folders keep two thirds of the row for their names.
+    int indent(int row) const
+    {
+        return std::min(m_list->fontMetrics().height() / 2 * m_list->depth(row),
+            m_list->viewport()->width() / 3);
+    }
 
     DirList *m_list;
     QIcon m_openIcon;
@@ -108,6 +113,10 @@ DirList::DirList(QWidget *parent)
     : QListWidget(parent)
 {
     setUniformItemSizes(true);
+    setIconSize(QSize(16, 16));
+    // Names are cut at the edge, as in the classic control, which leaves the
+    // few rows of a small list to the names.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLayoutMode(QListView::Batched);
     setBatchSize(1000);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -72,6 +72,7 @@ FileList::FileList(QWidget *parent)
     , m_model(new FileListModel(this))
 {
     setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setModel(m_model);
