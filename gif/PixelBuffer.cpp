@@ -28,18 +28,30 @@ bool PixelBuffer::reset(std::size_t count)
     if (count == 0)
         return true;
     const std::size_t bytes = count * sizeof(std::uint32_t);
-    void *memory = nullptr;
 #ifdef __linux__
     if (bytes >= HugePage) {
+        // Mapped directly, trimmed to a huge-page boundary: fresh pages come
+        // zeroed, and freeing gives them back to the system at once.
         const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
-        if (posix_memalign(&memory, HugePage, rounded) != 0)
+        void *mapped = mmap(nullptr, rounded + HugePage, PROT_READ | PROT_WRITE,
+            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED)
             return false;
-        madvise(memory, rounded, MADV_HUGEPAGE);
-        std::memset(memory, 0, bytes);
+        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+        const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+        if (aligned > start)
+            munmap(mapped, aligned - start);
+        const std::size_t tail = start + rounded + HugePage - (aligned + rounded);
+        if (tail > 0)
+            munmap(reinterpret_cast<void *>(aligned + rounded), tail);
+        madvise(reinterpret_cast<void *>(aligned), rounded, MADV_HUGEPAGE);
+        m_data = reinterpret_cast<std::uint32_t *>(aligned);
+        m_size = count;
+        m_mapped = rounded;
+        return true;
     }
 #endif
-    if (!memory)
-        memory = std::calloc(count, sizeof(std::uint32_t));
+    void *memory = std::calloc(count, sizeof(std::uint32_t));
     if (!memory)
         return false;
     m_data = static_cast<std::uint32_t *>(memory);
@@ -55,6 +67,13 @@ void PixelBuffer::clear()
 
 void PixelBuffer::release()
 {
+#ifdef __linux__
+    if (m_mapped) {
+        munmap(m_data, m_mapped);
+        m_mapped = 0;
+        m_data = nullptr;
+    }
+#endif
     std::free(m_data);
     m_data = nullptr;
     m_size = 0;

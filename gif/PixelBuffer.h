@@ -29,6 +29,7 @@ public:
 private:
     std::uint32_t *m_data = nullptr;
     std::size_t m_size = 0;
+    std::size_t m_mapped = 0; // bytes mapped, when not from the heap
 };
 
 } // namespace vimbrel

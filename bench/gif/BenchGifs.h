@@ -20,16 +20,18 @@ inline std::string native(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
-inline QString write(const QDir &dir, int width, int height, int frames, int delayHundredths)
+inline QString write(
+    const QDir &dir, int width, int height, int frames, int delayHundredths, int disposal = 0)
 {
     using vimbrel::testing::GifImage;
     using vimbrel::testing::GifWriter;
     using vimbrel::testing::Rgb;
-    const QString path = dir.filePath(QStringLiteral("bench-%1x%2-%3-%4.gif")
+    const QString path = dir.filePath(QStringLiteral("bench-%1x%2-%3-%4-%5.gif")
                                           .arg(width)
                                           .arg(height)
                                           .arg(frames)
-                                          .arg(delayHundredths));
+                                          .arg(delayHundredths)
+                                          .arg(disposal));
     std::vector<Rgb> palette(256);
     for (int i = 0; i < 256; ++i)
         palette[std::size_t(i)]
@@ -41,6 +43,7 @@ inline QString write(const QDir &dir, int width, int height, int frames, int del
     image.height = height;
     image.control = true;
     image.delay = delayHundredths;
+    image.disposal = disposal;
     image.indices.resize(std::size_t(width) * std::size_t(height));
     for (int frame = 0; frame < frames; ++frame) {
         for (int y = 0; y < height; ++y)

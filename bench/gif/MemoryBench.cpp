@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
@@ -24,52 +27,66 @@ long statusKb(const char *field)
     return -1;
 }
 
+void measure(const QString &path, const char *name)
+{
+    // Give back what writing the file took, then start the peak afresh.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long baselineKb = statusKb("VmRSS");
+    long long shown = 0;
+    {
+        vimbrel::GifPlayer player;
+        std::mutex mutex;
+        std::condition_variable ready;
+        int calls = 0;
+        player.setReadyHandler([&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++calls;
+            ready.notify_all();
+        });
+        if (player.load(BenchGifs::native(path)) != vimbrel::GifDecoder::Status::Ok)
+            std::exit(2);
+        while (player.framesShown() < 60) {
+            int seen;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                seen = calls;
+            }
+            if (player.advance(player.nextDue()).isEmpty()) {
+                std::unique_lock<std::mutex> lock(mutex);
+                ready.wait(lock, [&] { return calls > seen; });
+            }
+        }
+        shown = player.framesShown();
+    }
+    const long peakKb = statusKb("VmHWM");
+    const double canvasKb = 2000.0 * 2000.0 * 4.0 / 1024.0;
+    std::printf("%s: %lld frames played, baseline %ld KiB, peak %ld KiB, above baseline %ld KiB "
+                "= %.2f canvases (goal < 4)\n",
+        name, shown, baselineKb, peakKb, peakKb - baselineKb, (peakKb - baselineKb) / canvasKb);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    const QString path = BenchGifs::write(QDir(dir.path()), 2000, 2000, 60, 4);
-
-    // Give back what writing the file took, then start the peak afresh.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long baselineKb = statusKb("VmRSS");
-
-    vimbrel::GifPlayer player;
-    std::mutex mutex;
-    std::condition_variable ready;
-    int calls = 0;
-    player.setReadyHandler([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        ++calls;
-        ready.notify_all();
-    });
-    if (player.load(BenchGifs::native(path)) != vimbrel::GifDecoder::Status::Ok)
-        return 2;
-    long long last = 0;
-    long duringKb = 0;
-    while (player.framesShown() < 60) {
-        int seen;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            seen = calls;
+    const QDir here(dir.path());
+    const QString kept = BenchGifs::write(here, 2000, 2000, 60, 4, 1);
+    const QString restored = BenchGifs::write(here, 2000, 2000, 60, 4, 3);
+    // Each case in a fresh process, so one leaves nothing behind for the next.
+    const auto inChild = [](const QString &path, const char *name) {
+        std::fflush(stdout);
+        const pid_t child = fork();
+        if (child == 0) {
+            measure(path, name);
+            std::fflush(stdout);
+            _exit(0);
         }
-        if (player.advance(player.nextDue()).isEmpty()) {
-            std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return calls > seen; });
-        }
-        if (player.framesShown() != last) {
-            last = player.framesShown();
-            duringKb = std::max(duringKb, statusKb("VmRSS"));
-        }
-    }
-    const long peakKb = statusKb("VmHWM");
-    const double canvasKb = 2000.0 * 2000.0 * 4.0 / 1024.0;
-    std::printf("frames played:        %lld\n", player.framesShown());
-    std::printf("baseline RSS:         %8ld KiB\n", baselineKb);
-    std::printf("peak RSS (VmHWM):     %8ld KiB\n", peakKb);
-    std::printf("peak above baseline:  %8ld KiB = %.2f canvases (goal < 4)\n", peakKb - baselineKb,
-        (peakKb - baselineKb) / canvasKb);
+        int status = 0;
+        waitpid(child, &status, 0);
+    };
+    inChild(kept, "2000x2000, 60 frames, disposal none");
+    inChild(restored, "2000x2000, 60 frames, restore to previous");
     return 0;
 }
