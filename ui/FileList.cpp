@@ -99,12 +99,13 @@ void FileList::setPath(const QString &folder)
 void FileList::refresh()
 {
     if (!m_path.isEmpty())
-        load(m_path, path());
+        load(m_path, path(), true);
 }
 
-void FileList::load(const QString &cleanPath, const QString &shownPath)
+void FileList::load(const QString &cleanPath, const QString &shownPath, bool fromDisk)
 {
-    FolderNames names = FolderReader::read(cleanPath, FolderReader::GifFiles, shownPath);
+    FolderNames names = FolderReader::read(cleanPath, FolderReader::GifFiles, shownPath,
+        fromDisk ? FolderReader::Disk : FolderReader::SetAsideOrDisk);
     const QScopedValueRollback<bool> quiet(m_quiet, true);
     m_model->setNames(std::move(names));
     selectionModel()->clear();

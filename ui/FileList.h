@@ -40,7 +40,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    void load(const QString &cleanPath, const QString &shownPath);
+    // `fromDisk`: not from the GIFs the directory list set aside.
+    void load(const QString &cleanPath, const QString &shownPath, bool fromDisk = false);
     void userSelectionChanged();
 
     FileListModel *m_model;

@@ -2,8 +2,10 @@
 
 #include "Failure.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -41,6 +43,97 @@ char16_t folded(char16_t c)
     return char16_t(QChar::toCaseFolded(char32_t(c)));
 }
 
+// One name's place in the buffer, with its first eight case-folded code units
+// packed into two integers, which settle most comparisons without touching the
+// characters.
+struct Keyed
+{
+    quint64 head;
+    quint64 next;
+    quint32 start;
+    quint32 length;
+};
+
+// The names of one kind as the reading meets them.
+class Collector
+{
+public:
+    void addAscii(const char *name, size_t length)
+    {
+        const quint32 start = quint32(m_chars.size());
+        m_chars.insert(m_chars.end(), name, name + length);
+        keyLast(start);
+    }
+
+    void add(QStringView name)
+    {
+        const quint32 start = quint32(m_chars.size());
+        m_chars.insert(m_chars.end(), name.utf16(), name.utf16() + name.size());
+        keyLast(start);
+    }
+
+    // Sorted by name ignoring case; names equal but for case keep a fixed order.
+    void take(std::vector<char16_t> &chars, std::vector<FolderNames::Span> &spans)
+    {
+        const char16_t *c = m_chars.data();
+        std::sort(m_keyed.begin(), m_keyed.end(), [c](const Keyed &a, const Keyed &b) {
+            if (a.head != b.head)
+                return a.head < b.head;
+            if (a.next != b.next)
+                return a.next < b.next;
+            const quint32 common = std::min(a.length, b.length);
+            for (quint32 i = 8; i < common; ++i) {
+                const char16_t p = folded(c[a.start + i]);
+                const char16_t q = folded(c[b.start + i]);
+                if (p != q)
+                    return p < q;
+            }
+            if (a.length != b.length)
+                return a.length < b.length;
+            for (quint32 i = 0; i < common; ++i) {
+                if (c[a.start + i] != c[b.start + i])
+                    return c[a.start + i] < c[b.start + i];
+            }
+            return false;
+        });
+        spans.reserve(m_keyed.size());
+        for (const Keyed &entry : m_keyed)
+            spans.push_back({ entry.start, entry.length });
+        chars = std::move(m_chars);
+        *this = Collector();
+    }
+
+private:
+    void keyLast(quint32 start)
+    {
+        const quint32 length = quint32(m_chars.size()) - start;
+        quint64 packed[2] = { 0, 0 };
+        for (quint32 i = 0; i < 8 && i < length; ++i)
+            packed[i / 4] |= quint64(folded(m_chars[start + i])) << (48 - 16 * (i % 4));
+        m_keyed.push_back({ packed[0], packed[1], start, length });
+    }
+
+    std::vector<char16_t> m_chars;
+    std::vector<Keyed> m_keyed;
+};
+
+// The GIF names met while the directory list read a folder, kept for the file
+// list, which reads the same folder next, in the same event: one pass over a
+// folder of 100,000 entries instead of two. They are dropped when control goes
+// back to the event loop, so no later reading is served from them.
+struct PendingGifs
+{
+    QString folder;
+    Collector names;
+    bool valid = false;
+};
+
+PendingGifs &pendingGifs()
+{
+    static PendingGifs pending;
+    return pending;
+}
+
 } // namespace
 
 QStringList FolderNames::toStringList() const
@@ -67,35 +160,27 @@ void FolderReader::throwNotFound(const QString &shownPath)
     throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + shownPath);
 }
 
-FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QString &shownPath)
+FolderNames FolderReader::read(
+    const QString &cleanPath, Kind kind, const QString &shownPath, Source source)
 {
     if (cleanPath.isEmpty())
         throwNotFound(shownPath);
 
-    // Each name is sorted by a key of its first eight case-folded code units,
-    // packed into two integers, which settles most comparisons without
-    // touching the characters.
-    struct Keyed
-    {
-        quint64 head;
-        quint64 next;
-        FolderNames::Span span;
-    };
     FolderNames names;
-    std::vector<char16_t> &chars = names.m_chars;
-    std::vector<Keyed> keyed;
-    const auto added = [&](quint32 start) {
-        const quint32 length = quint32(chars.size()) - start;
-        quint64 packed[2] = { 0, 0 };
-        for (quint32 i = 0; i < 8 && i < length; ++i)
-            packed[i / 4] |= quint64(folded(chars[start + i])) << (48 - 16 * (i % 4));
-        keyed.push_back({ packed[0], packed[1], { start, length } });
-    };
-    const auto append = [&](QStringView name) {
-        const quint32 start = quint32(chars.size());
-        chars.insert(chars.end(), name.utf16(), name.utf16() + name.size());
-        added(start);
-    };
+    PendingGifs &pending = pendingGifs();
+    if (kind == GifFiles && pending.valid && pending.folder == cleanPath) {
+        pending.valid = false;
+        if (source == SetAsideOrDisk) {
+            pending.names.take(names.m_chars, names.m_spans);
+            return names;
+        }
+        pending.names = Collector();
+    }
+
+    Collector wanted;
+    Collector gifsAside;
+    // Only worth it where an event loop will drop them.
+    const bool setGifsAside = kind == SubFolders && QCoreApplication::instance();
 
 #ifdef Q_OS_UNIX
     DIR *dir = opendir(QFile::encodeName(cleanPath).constData());
@@ -115,7 +200,8 @@ FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QStrin
         if (name[0] == '.')
             continue;
         const size_t length = std::strlen(name);
-        if (kind == GifFiles && !isGifName(name, length))
+        const bool gif = isGifName(name, length);
+        if (kind == GifFiles && !gif)
             continue;
         unsigned char type = entry->d_type;
         if (type == DT_LNK || type == DT_UNKNOWN) {
@@ -124,19 +210,22 @@ FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QStrin
                 continue;
             type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISREG(target.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        if (type != (kind == SubFolders ? DT_DIR : DT_REG))
+        Collector *into = nullptr;
+        if (type == (kind == SubFolders ? DT_DIR : DT_REG))
+            into = &wanted;
+        else if (setGifsAside && gif && type == DT_REG)
+            into = &gifsAside;
+        if (!into)
             continue;
 
         size_t ascii = 0;
         while (ascii < length && static_cast<unsigned char>(name[ascii]) < 0x80)
             ++ascii;
         if (ascii == length) {
-            const quint32 start = quint32(chars.size());
-            chars.insert(chars.end(), name, name + length);
-            added(start);
+            into->addAscii(name, length);
         } else {
             decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
-            append(decoded);
+            into->add(decoded);
         }
     }
     const int readError = errno;
@@ -149,45 +238,34 @@ FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QStrin
         throwNotFound(shownPath);
     if (!folder.isReadable())
         throwAccessError(shownPath);
-    QDirIterator it(
-        cleanPath, kind == SubFolders ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files);
+    QDirIterator it(cleanPath,
+        kind == SubFolders ? QDir::Dirs | QDir::NoDotAndDotDot | QDir::Files : QDir::Files);
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
         if (name.startsWith(u'.'))
             continue;
-        if (kind == GifFiles && !name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
-            continue;
-        append(name);
+        const bool gif = name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+        const bool isFolder = it.fileInfo().isDir();
+        if (kind == SubFolders ? isFolder : gif)
+            wanted.add(name);
+        else if (setGifsAside && gif && !isFolder)
+            gifsAside.add(name);
     }
 #endif
 
-    // Names equal but for case keep a fixed order.
-    const char16_t *c = chars.data();
-    std::sort(keyed.begin(), keyed.end(), [c](const Keyed &x, const Keyed &y) {
-        if (x.head != y.head)
-            return x.head < y.head;
-        if (x.next != y.next)
-            return x.next < y.next;
-        const FolderNames::Span &a = x.span;
-        const FolderNames::Span &b = y.span;
-        const quint32 common = std::min(a.length, b.length);
-        for (quint32 i = 8; i < common; ++i) {
-            const char16_t p = folded(c[a.start + i]);
-            const char16_t q = folded(c[b.start + i]);
-            if (p != q)
-                return p < q;
+    if (setGifsAside) {
+        pending.folder = cleanPath;
+        pending.names = std::move(gifsAside);
+        if (!pending.valid) {
+            pending.valid = true;
+            QTimer::singleShot(0, QCoreApplication::instance(), [] {
+                PendingGifs &stale = pendingGifs();
+                stale.valid = false;
+                stale.names = Collector();
+            });
         }
-        if (a.length != b.length)
-            return a.length < b.length;
-        for (quint32 i = 0; i < common; ++i) {
-            if (c[a.start + i] != c[b.start + i])
-                return c[a.start + i] < c[b.start + i];
-        }
-        return false;
-    });
-    names.m_spans.reserve(keyed.size());
-    for (const Keyed &entry : keyed)
-        names.m_spans.push_back(entry.span);
+    }
+    wanted.take(names.m_chars, names.m_spans);
     return names;
 }

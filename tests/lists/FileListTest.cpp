@@ -1,8 +1,10 @@
 #include "FileList.h"
+#include "DirList.h"
 
 #include "Failure.h"
 #include "ListsFixture.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,6 +35,9 @@ private slots:
     void otherButtonsKeepTheSelection();
     void doubleClickOnAnEntryOnly();
     void refreshRereadsTheFolder();
+    void followingTheDirectoryListGivesTheSameNames();
+    void namesSetAsideDoNotOutliveTheEvent_data();
+    void namesSetAsideDoNotOutliveTheEvent();
 
 private:
     QString folder() const { return m_sandbox->path(); }
@@ -334,6 +339,46 @@ void FileListTest::refreshRereadsTheFolder()
     QCOMPARE(m_list->listIndex(), -1);
     QCOMPARE(m_list->path(), folder());
     QCOMPARE(m_selections->count(), 0);
+}
+
+void FileListTest::followingTheDirectoryListGivesTheSameNames()
+{
+    // The directory list reads the folder first and sets its GIFs aside for
+    // the file list: the same rules must hold for them.
+    const QStringList fromDisk = names();
+    FileList list;
+    DirList dirs;
+    dirs.setPath(folder());
+    list.setPath(folder());
+    QStringList taken;
+    for (int row = 0; row < list.listCount(); ++row)
+        taken << list.model()->index(row, 0).data().toString();
+    QCOMPARE(taken, fromDisk);
+    QCOMPARE(list.listIndex(), -1);
+}
+
+void FileListTest::namesSetAsideDoNotOutliveTheEvent_data()
+{
+    QTest::addColumn<bool>("backToTheEventLoop");
+    QTest::addColumn<bool>("byRefresh");
+    QTest::newRow("next event, setPath") << true << false;
+    QTest::newRow("same event, refresh") << false << true;
+}
+
+void FileListTest::namesSetAsideDoNotOutliveTheEvent()
+{
+    QFETCH(bool, backToTheEventLoop);
+    QFETCH(bool, byRefresh);
+    DirList dirs;
+    dirs.setPath(folder());
+    if (backToTheEventLoop)
+        QCoreApplication::processEvents();
+    QVERIFY(makeFile(folder() + QStringLiteral("/new.gif")));
+    if (byRefresh)
+        m_list->refresh();
+    else
+        m_list->setPath(folder());
+    QVERIFY2(names().contains(QStringLiteral("new.gif")), qPrintable(names().join(u' ')));
 }
 
 QTEST_MAIN(FileListTest)
