@@ -93,12 +93,16 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     const QDir here(dir.path());
-    const QString fast = BenchGifs::write(here, 400, 400, 50, 2);
-    const QString large = BenchGifs::write(here, 2000, 2000, 60, 4);
     const QString cpuGif = BenchGifs::write(here, 400, 400, 100, 5);
 
-    reportIntervals("400x400 at 20 ms (goal 49.5-50.5 fps)", play(fast, 10.0), 20.0);
-    reportIntervals("2000x2000 at 40 ms (goal 25 fps)", play(large, 10.0), 40.0);
+    // "cpu" runs the CPU case alone (for a profiler).
+    const bool cpuOnly = argc > 1 && qstrcmp(argv[1], "cpu") == 0;
+    if (!cpuOnly) {
+        const QString fast = BenchGifs::write(here, 400, 400, 50, 2);
+        const QString large = BenchGifs::write(here, 2000, 2000, 60, 4);
+        reportIntervals("400x400 at 20 ms (goal 49.5-50.5 fps)", play(fast, 10.0), 20.0);
+        reportIntervals("2000x2000 at 40 ms (goal 25 fps)", play(large, 10.0), 40.0);
+    }
 
     double cpu = 0;
     const auto frames = play(cpuGif, 10.0, &cpu);
