@@ -60,6 +60,48 @@ inline QString write(
     return path;
 }
 
+// A full first frame, then a 100x100 square that moves over it: the shape of
+// most animated GIFs once an optimiser has cropped each frame to what changes.
+inline QString writeSprite(const QDir &dir, int frames, int delayHundredths)
+{
+    using vimbrel::testing::GifImage;
+    using vimbrel::testing::GifWriter;
+    using vimbrel::testing::Rgb;
+    const QString path
+        = dir.filePath(QStringLiteral("sprite-%1-%2.gif").arg(frames).arg(delayHundredths));
+    std::vector<Rgb> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[std::size_t(i)]
+            = Rgb { std::uint8_t(i), std::uint8_t(i * 3), std::uint8_t(255 - i) };
+    GifWriter writer(native(path), 400, 400, palette);
+    writer.addLoop("NETSCAPE2.0", 0);
+    GifImage image;
+    image.control = true;
+    image.delay = delayHundredths;
+    image.width = image.height = 400;
+    image.indices.resize(400 * 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            image.indices[std::size_t(y * 400 + x)] = std::uint8_t((x / 3) ^ (y / 5));
+    writer.addImage(image);
+    image.width = image.height = 100;
+    image.indices.resize(100 * 100);
+    for (int frame = 1; frame < frames; ++frame) {
+        image.left = (frame * 7) % 300;
+        image.top = (frame * 3) % 300;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+                image.indices[std::size_t(y * 100 + x)] = std::uint8_t((x + y + frame) / 2);
+        writer.addImage(image);
+    }
+    writer.finish();
+    if (!writer.ok()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    return path;
+}
+
 inline double msSince(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

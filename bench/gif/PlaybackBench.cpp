@@ -106,8 +106,14 @@ int main(int argc, char **argv)
 
     double cpu = 0;
     const auto frames = play(cpuGif, 10.0, &cpu);
-    std::printf("400x400, 100 frames at 50 ms for 10 s: %zu frames painted, %.3f s of CPU "
+    std::printf("400x400, 100 full frames at 50 ms for 10 s: %zu frames painted, %.3f s of CPU "
                 "(goal < 0.15 s)\n",
         frames.size(), cpu);
+
+    const QString sprite = BenchGifs::writeSprite(here, 100, 5);
+    const auto spriteFrames = play(sprite, 10.0, &cpu);
+    std::printf("400x400, 100 frames at 50 ms, each after the first a moving 100x100 square, "
+                "for 10 s: %zu frames painted, %.3f s of CPU\n",
+        spriteFrames.size(), cpu);
     return 0;
 }
