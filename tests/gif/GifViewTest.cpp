@@ -79,6 +79,7 @@ private slots:
     void positionKeepsFractionalTwips_data();
     void positionKeepsFractionalTwips();
     void repaintsOnlyTheChangedArea();
+    void staysSharpOnHighDensityScreens();
     void keepsPlayingWhenTheFileIsRenamedAndDeleted();
 
 private:
@@ -262,6 +263,28 @@ void GifViewTest::repaintsOnlyTheChangedArea()
     QTRY_VERIFY(recorder.rects.contains(QRect(5, 5, 2, 2)));
     for (const QRect &rect : recorder.rects)
         QVERIFY(rect == QRect(5, 5, 2, 2) || rect == QRect(0, 0, 20, 20));
+}
+
+void GifViewTest::staysSharpOnHighDensityScreens()
+{
+    // Run with QT_SCALE_FACTOR=2 by its own CTest entry.
+    if (m_view->devicePixelRatioF() < 2.0)
+        QSKIP("needs a device pixel ratio of 2 (QT_SCALE_FACTOR=2)");
+    const QString name = QStringLiteral("animated_loop_interlaced");
+    m_view->setPath(suitePath(name + QStringLiteral(".gif")));
+    QCOMPARE(m_view->size(), QSize(100, 100));
+    const QImage shown
+        = m_parent->grab(m_view->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown.size(), QSize(200, 200));
+    const QImage expected = QImage(suitePath(QStringLiteral("frames/%1-0.png").arg(name)))
+                                .convertToFormat(QImage::Format_ARGB32);
+    // Each image pixel becomes a 2x2 block of its own colour, with no blending
+    // across block edges.
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    QCOMPARE(shown.pixel(2 * x + dx, 2 * y + dy), expected.pixel(x, y));
 }
 
 void GifViewTest::keepsPlayingWhenTheFileIsRenamedAndDeleted()
