@@ -160,16 +160,18 @@ bool GifPlayer::isAnimating() const
     return m_loaded && m_ahead != Ahead::Finished;
 }
 
-GifRect GifPlayer::advance(Clock::time_point now)
+bool GifPlayer::advance(Clock::time_point now, GifRect *changedArea)
 {
+    if (changedArea)
+        *changedArea = {};
     if (!m_loaded || m_paused || now < m_due)
-        return {};
+        return false;
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_ahead == Ahead::Finished)
-        return {};
+        return false;
     if (m_ahead == Ahead::Decoding) {
         m_wanted = true;
-        return {};
+        return false;
     }
 
     const GifRect changed = m_aheadChanged;
@@ -194,7 +196,9 @@ GifRect GifPlayer::advance(Clock::time_point now)
     m_ahead = Ahead::Decoding;
     lock.unlock();
     m_wake.notify_one();
-    return changed;
+    if (changedArea)
+        *changedArea = changed;
+    return true;
 }
 
 void GifPlayer::pause(Clock::time_point now)

@@ -59,10 +59,11 @@ public:
     bool isAnimating() const;
     // When the next frame is due; meaningful while isAnimating().
     Clock::time_point nextDue() const { return m_due; }
-    // Shows the next frame if it is due and decoded; returns the pixels that
-    // changed (empty when nothing did). When the frame is due but still being
-    // decoded, the ready handler is called as soon as it is.
-    GifRect advance(Clock::time_point now = Clock::now());
+    // Shows the next frame if it is due and decoded: returns true, with the
+    // pixels that changed in *changed (none, for an image off the screen).
+    // When the frame is due but still being decoded, returns false and the
+    // ready handler is called as soon as it is.
+    bool advance(Clock::time_point now = Clock::now(), GifRect *changed = nullptr);
 
     // Stops the clock while nobody looks; resume() shifts the schedule by the pause.
     void pause(Clock::time_point now = Clock::now());

@@ -158,12 +158,13 @@ void GifView::showDueFrame()
         return;
     const auto now = vimbrel::GifPlayer::Clock::now();
     if (now >= m_player->nextDue()) {
-        const vimbrel::GifRect changed = m_player->advance(now);
+        vimbrel::GifRect changed;
         // Nothing shown: either the animation is over, or the frame is still
         // being decoded and the ready handler will call again.
-        if (changed.isEmpty())
+        if (!m_player->advance(now, &changed))
             return;
-        update(changed.x, changed.y, changed.width, changed.height);
+        if (!changed.isEmpty())
+            update(changed.x, changed.y, changed.width, changed.height);
     }
     scheduleNextFrame();
 }

@@ -51,7 +51,7 @@ void measure(const QString &path, const char *name)
                 std::lock_guard<std::mutex> lock(mutex);
                 seen = calls;
             }
-            if (player.advance(player.nextDue()).isEmpty()) {
+            if (!player.advance(player.nextDue())) {
                 std::unique_lock<std::mutex> lock(mutex);
                 ready.wait(lock, [&] { return calls > seen; });
             }

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 using vimbrel::GifDecoder;
 using vimbrel::GifPlayer;
@@ -67,8 +68,9 @@ public:
     }
     ~Driver() { m_player.setReadyHandler({}); }
 
-    // Shows the frame due at `now`; empty when the animation is over.
-    GifRect step(GifPlayer::Clock::time_point now)
+    // Shows the frame due at `now` and gives the area it changed; nothing
+    // when the animation is over.
+    std::optional<GifRect> step(GifPlayer::Clock::time_point now)
     {
         for (;;) {
             int calls;
@@ -76,12 +78,14 @@ public:
                 std::lock_guard<std::mutex> lock(m_mutex);
                 calls = m_calls;
             }
-            const GifRect changed = m_player.advance(now);
-            if (!changed.isEmpty() || !m_player.isAnimating())
+            GifRect changed;
+            if (m_player.advance(now, &changed))
                 return changed;
+            if (!m_player.isAnimating())
+                return std::nullopt;
             std::unique_lock<std::mutex> lock(m_mutex);
             if (!m_called.wait_for(lock, 10s, [&] { return m_calls > calls; }))
-                return {};
+                return std::nullopt;
         }
     }
 
@@ -89,7 +93,7 @@ public:
     int playToEnd(int limit)
     {
         int shown = 0;
-        while (shown < limit && !step(m_player.nextDue()).isEmpty())
+        while (shown < limit && step(m_player.nextDue()))
             ++shown;
         return shown;
     }
@@ -114,6 +118,7 @@ private slots:
     void loopCounts_data();
     void loopCounts();
     void stillImageStopsAtOnce();
+    void imageOffTheScreenStillTakesItsTurn();
     void renamedThenDeletedFileKeepsPlaying();
     void loadReplacesAndRefusalLeavesNothing();
 
@@ -139,28 +144,28 @@ void GifPlayerTest::framesFollowTheSteadySchedule()
     QCOMPARE(player.nextDue(), t0 + 20ms);
     QCOMPARE(player.pixels()[0], Colours[1]);
 
-    QVERIFY(player.advance(t0 + 19ms).isEmpty());
+    QVERIFY(!player.advance(t0 + 19ms));
     QCOMPARE(player.framesShown(), 1);
 
     // Shown 5 ms late, the next frame is still due 30 ms after this one was.
     const GifRect whole { 0, 0, 4, 4 };
-    QCOMPARE(driver.step(t0 + 25ms), whole);
+    QCOMPARE(driver.step(t0 + 25ms).value_or(GifRect {}), whole);
     QCOMPARE(player.frameIndex(), 1);
     QCOMPARE(player.delayMs(), 30);
     QCOMPARE(player.pixels()[5], Colours[2]);
     QCOMPARE(player.nextDue(), t0 + 50ms);
 
-    QVERIFY(!driver.step(t0 + 50ms).isEmpty());
+    QVERIFY(driver.step(t0 + 50ms));
     QCOMPARE(player.nextDue(), t0 + 90ms);
     // The second pass starts from the first frame again.
-    QVERIFY(!driver.step(t0 + 90ms).isEmpty());
+    QVERIFY(driver.step(t0 + 90ms));
     QCOMPARE(player.frameIndex(), 0);
     QCOMPARE(player.pixels()[15], Colours[1]);
     QCOMPARE(player.nextDue(), t0 + 110ms);
 
     // More than a whole delay behind: the schedule restarts from now
     // instead of rushing through the frames it missed.
-    QVERIFY(!driver.step(t0 + 1000ms).isEmpty());
+    QVERIFY(driver.step(t0 + 1000ms));
     QCOMPARE(player.nextDue(), t0 + 1030ms);
     QCOMPARE(player.framesShown(), 5);
 }
@@ -173,7 +178,7 @@ void GifPlayerTest::pauseShiftsTheSchedule()
     QCOMPARE(player.load(native(m_path), t0), Status::Ok);
     player.pause(t0 + 5ms);
     QVERIFY(player.isPaused());
-    QVERIFY(player.advance(t0 + 500ms).isEmpty());
+    QVERIFY(!player.advance(t0 + 500ms));
     QCOMPARE(player.framesShown(), 1);
     player.resume(t0 + 500ms);
     QCOMPARE(player.nextDue(), t0 + 515ms);
@@ -215,7 +220,7 @@ void GifPlayerTest::loopCounts()
     // It stays on the last frame.
     QCOMPARE(player.frameIndex(), 2);
     QCOMPARE(player.pixels()[0], Colours[3]);
-    QVERIFY(player.advance(player.nextDue() + 10s).isEmpty());
+    QVERIFY(!player.advance(player.nextDue() + 10s));
 }
 
 void GifPlayerTest::stillImageStopsAtOnce()
@@ -224,9 +229,42 @@ void GifPlayerTest::stillImageStopsAtOnce()
     GifPlayer player;
     Driver driver(player);
     QCOMPARE(player.load(native(m_path)), Status::Ok);
-    QVERIFY(driver.step(player.nextDue()).isEmpty());
+    QVERIFY(!driver.step(player.nextDue()));
     QVERIFY(!player.isAnimating());
     QCOMPARE(player.pixels()[0], Colours[1]);
+}
+
+void GifPlayerTest::imageOffTheScreenStillTakesItsTurn()
+{
+    GifWriter writer(4, 4, Palette);
+    writer.addLoop("NETSCAPE2.0", 0);
+    GifImage image;
+    image.control = true;
+    image.delay = 2;
+    image.width = image.height = 4;
+    image.indices = GifWriter::fill(4, 4, 1);
+    writer.addImage(image);
+    image.left = image.top = 50;
+    image.delay = 3;
+    writer.addImage(image);
+    image.left = image.top = 0;
+    image.width = image.height = 1;
+    image.indices = GifWriter::fill(1, 1, 3);
+    writer.addImage(image);
+    QVERIFY(writer.save(native(m_path)));
+
+    GifPlayer player;
+    Driver driver(player);
+    const auto t0 = GifPlayer::Clock::now();
+    QCOMPARE(player.load(native(m_path), t0), Status::Ok);
+    const auto away = driver.step(t0 + 20ms);
+    QVERIFY(away);
+    QVERIFY(away->isEmpty());
+    QCOMPARE(player.frameIndex(), 1);
+    QCOMPARE(player.nextDue(), t0 + 50ms);
+    const GifRect corner { 0, 0, 1, 1 };
+    QCOMPARE(driver.step(t0 + 50ms).value_or(GifRect {}), corner);
+    QCOMPARE(player.pixels()[0], Colours[3]);
 }
 
 void GifPlayerTest::renamedThenDeletedFileKeepsPlaying()
@@ -235,7 +273,7 @@ void GifPlayerTest::renamedThenDeletedFileKeepsPlaying()
     GifPlayer player;
     Driver driver(player);
     QCOMPARE(player.load(native(m_path)), Status::Ok);
-    QVERIFY(!driver.step(player.nextDue()).isEmpty());
+    QVERIFY(driver.step(player.nextDue()));
 
     const QString renamed = m_dir.filePath(QStringLiteral("renamed.gif"));
     QVERIFY(QFile::rename(m_path, renamed));

@@ -28,7 +28,8 @@ QString suitePath(const QString &name)
     return QStringLiteral(GIF_SUITE_DIR "/") + name;
 }
 
-// A red 20x20 first frame, then a 2x2 green square at (5,5); 20 ms each, forever.
+// A red 20x20 first frame, an image off the screen, then a 2x2 green square
+// at (5,5); 20 ms each, forever.
 bool writeAnimation(const QString &path)
 {
     GifWriter writer(20, 20, { Rgb { 255, 0, 0 }, Rgb { 0, 255, 0 } });
@@ -39,6 +40,13 @@ bool writeAnimation(const QString &path)
     first.control = true;
     first.delay = 2;
     writer.addImage(first);
+    // An image wholly off the screen changes nothing, and must not stall
+    // the animation.
+    GifImage away = first;
+    away.left = away.top = 300;
+    away.width = away.height = 1;
+    away.indices = GifWriter::fill(1, 1, 1);
+    writer.addImage(away);
     GifImage square = first;
     square.left = square.top = 5;
     square.width = square.height = 2;
