@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -84,6 +85,7 @@ private slots:
     void readability();
     void unreadableFileReplacesThePreviousImage();
     void transparentPixelsShowTheParent();
+    void disposedAreaShowsTheParentAgain();
     void positionKeepsFractionalTwips_data();
     void positionKeepsFractionalTwips();
     void repaintsOnlyTheChangedArea();
@@ -236,6 +238,40 @@ void GifViewTest::transparentPixelsShowTheParent()
             }
         }
     QVERIFY(throughParent > 0);
+}
+
+void GifViewTest::disposedAreaShowsTheParentAgain()
+{
+    // Red, then a green square restored to background, then one blue pixel;
+    // played once. What the screen holds at the end, frame after frame of
+    // partial repaints, must be the parent's colour where the square was.
+    const QString path = m_dir.filePath(QStringLiteral("hole.gif"));
+    GifWriter writer(20, 20, { Rgb { 255, 0, 0 }, Rgb { 0, 255, 0 }, Rgb { 0, 0, 255 } });
+    GifImage image;
+    image.control = true;
+    image.delay = 2;
+    image.width = image.height = 20;
+    image.indices = GifWriter::fill(20, 20, 0);
+    writer.addImage(image);
+    image.width = image.height = 10;
+    image.indices = GifWriter::fill(10, 10, 1);
+    image.disposal = DISPOSE_BACKGROUND;
+    writer.addImage(image);
+    image.left = image.top = 19;
+    image.width = image.height = 1;
+    image.indices = GifWriter::fill(1, 1, 2);
+    image.disposal = DISPOSE_DO_NOT;
+    writer.addImage(image);
+    QVERIFY(writer.save(QFile::encodeName(path).toStdString()));
+
+    m_view->setPath(path);
+    const auto screenPixel = [this](int x, int y) {
+        return QColor(m_parent->screen()->grabWindow(m_parent->winId()).toImage().pixel(x, y));
+    };
+    QTRY_COMPARE(screenPixel(19, 19), QColor(Qt::blue));
+    QCOMPARE(screenPixel(2, 2), ParentColour);
+    QCOMPARE(screenPixel(9, 9), ParentColour);
+    QCOMPARE(screenPixel(10, 10), QColor(Qt::red));
 }
 
 void GifViewTest::positionKeepsFractionalTwips_data()
