@@ -388,12 +388,13 @@ def browse_folders(s):
     window = open_main_window(s)
     wait_preview(s, window, RED, "first")
 
-    # Dir1 sits in Frame1 at (300, 720), 1575 x 765 twips, scrolled to the
-    # current folder; its sub-folders come next. Enter opens the entry.
+    # Dir1 sits in Frame1 at (300, 720), 1575 x 765 twips. Its last entry is
+    # the current folder's only sub-folder, wherever the list is scrolled;
+    # Enter opens it.
     x, y = origin(s, window)
     s.focus(window)
     s.click(x + px(240 + 300) + 40, y + px(300 + 720) + 10)
-    s.xdotool("key", "Down", "Return")
+    s.xdotool("key", "End", "Return")
     # Keys are handled in order: once the help box is up, the folder is open.
     box = press_and_wait_box(s, window, "F1", HELP_TITLE)
     answer_box(s, box, "Return")
