@@ -123,6 +123,11 @@ QStringList Drives::mounted()
         const QString root = QDir::cleanPath(volume.rootPath());
         if (!isUserVolume(volume.fileSystemType(), root))
             continue;
+        // A volume this user cannot open (another user's removable medium)
+        // could only be picked to fail; it is not offered.
+        const QFileInfo mountPoint(root);
+        if (!mountPoint.isReadable() || !mountPoint.isExecutable())
+            continue;
         const QString drive = normalise(root);
         if (!drives.contains(drive, pathCase()) && !others.contains(drive, pathCase()))
             others << drive;
