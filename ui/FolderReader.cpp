@@ -224,7 +224,13 @@ FolderNames FolderReader::read(
         if (ascii == length) {
             into->addAscii(name, length);
         } else {
-            decoded = QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length)));
+            const QByteArray raw = QByteArray::fromRawData(name, qsizetype(length));
+            decoded = QFile::decodeName(raw);
+            // A name the file-name encoding cannot carry would come back as
+            // another name (with a replacement character): the entry could not
+            // be opened, and a delete or rename could reach a different file.
+            if (QFile::encodeName(decoded) != raw)
+                continue;
             into->add(decoded);
         }
     }

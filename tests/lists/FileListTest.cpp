@@ -8,6 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#endif
+
 using namespace ListsFixture;
 
 class FileListTest : public QObject
@@ -35,6 +39,7 @@ private slots:
     void otherButtonsKeepTheSelection();
     void doubleClickOnAnEntryOnly();
     void refreshRereadsTheFolder();
+    void namesTheSystemCannotCarryAreLeftOut();
     void followingTheDirectoryListGivesTheSameNames();
     void namesSetAsideDoNotOutliveTheEvent_data();
     void namesSetAsideDoNotOutliveTheEvent();
@@ -325,6 +330,28 @@ void FileListTest::doubleClickOnAnEntryOnly()
 
     QTest::mouseDClick(m_list->viewport(), Qt::LeftButton, {}, QPoint(10, 290));
     QCOMPARE(m_doubleClicks->count(), 1);
+}
+
+// A name that is not valid in the file-name encoding would be shown as the
+// name of another file, one that a delete or rename would then reach.
+void FileListTest::namesTheSystemCannotCarryAreLeftOut()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray undecodable = QFile::encodeName(folder()) + "/bad\xff.gif";
+    QFile raw;
+    QVERIFY(raw.open(::open(undecodable.constData(), O_CREAT | O_WRONLY, 0644),
+        QIODevice::WriteOnly, QFile::AutoCloseHandle));
+    raw.close();
+    const QString lookAlike = QStringLiteral("bad\uFFFD.gif");
+    QVERIFY(makeFile(folder() + u'/' + lookAlike));
+
+    m_list->refresh();
+
+    QCOMPARE(names().count(lookAlike), 1);
+    QCOMPARE(m_list->listCount(), 6);
+#else
+    QSKIP("File names are always Unicode here");
+#endif
 }
 
 void FileListTest::refreshRereadsTheFolder()
