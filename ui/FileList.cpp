@@ -188,6 +188,17 @@ void FileList::mouseReleaseEvent(QMouseEvent *event)
         event->accept();
 }
 
+QItemSelectionModel::SelectionFlags FileList::selectionCommand(
+    const QModelIndex &index, const QEvent *) const
+{
+    // The user moves the selection but never takes it away: with Ctrl+click
+    // or Ctrl+Space the preview would stay on a file that Delete and F2 no
+    // longer reach.
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    return QItemSelectionModel::ClearAndSelect;
+}
+
 void FileList::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton) {

@@ -38,6 +38,7 @@ private slots:
     void otherButtonsKeepTheSelection_data();
     void otherButtonsKeepTheSelection();
     void doubleClickOnAnEntryOnly();
+    void ctrlNeverClearsTheSelection();
     void refreshRereadsTheFolder();
     void namesTheSystemCannotCarryAreLeftOut();
     void followingTheDirectoryListGivesTheSameNames();
@@ -317,6 +318,22 @@ void FileListTest::otherButtonsKeepTheSelection()
     QCOMPARE(m_presses->last().first().toInt(), 1);
     QCOMPARE(m_list->listIndex(), 1);
     QCOMPARE(m_selections->count(), 0);
+}
+
+void FileListTest::ctrlNeverClearsTheSelection()
+{
+    showList();
+    m_list->setListIndex(1);
+
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(1));
+    QCOMPARE(m_list->listIndex(), 1);
+    QTest::keyClick(m_list.get(), Qt::Key_Space, Qt::ControlModifier);
+    QCOMPARE(m_list->listIndex(), 1);
+    QCOMPARE(m_list->fileName(), QStringLiteral("b.gif"));
+
+    QTest::mouseClick(m_list->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(2));
+    QCOMPARE(m_list->listIndex(), 2);
+    QCOMPARE(m_selections->count(), 1);
 }
 
 void FileListTest::doubleClickOnAnEntryOnly()
