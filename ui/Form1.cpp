@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -332,7 +333,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         previewKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
         break;
     case QEvent::MouseButtonDblClick:
-        if (watched == m_frame2)
+        // A double-click is the left button's, as on the file list.
+        if (watched == m_frame2 && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             m_events->frame2DoubleClick();
         break;
     default:

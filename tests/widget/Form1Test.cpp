@@ -564,6 +564,9 @@ void Form1Test::frame2DoubleClickCountsOnlyAroundTheImage()
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
     QCOMPARE(m_events.calls, QStringList());
 
+    QTest::mouseDClick(frame2, Qt::RightButton, Qt::NoModifier, QPoint(8, 8));
+    QCOMPARE(m_events.calls, QStringList());
+
     QTest::mouseDClick(frame2, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
     QCOMPARE(m_events.calls, QStringList { "frame2DoubleClick" });
 }
