@@ -26,6 +26,7 @@ StatusBar::StatusBar(const QList<double> &panelWidths, double minimumPanelWidth,
     layout->setContentsMargins(0, Margin, 0, Margin);
     layout->setSpacing(Spacing);
 
+    m_minimumWidth = Twips::toPixels(minimumPanelWidth, parent);
     for (int i = 0; i < panelWidths.size(); ++i) {
         const QString name = QStringLiteral("Panel%1").arg(i + 1);
         auto *label = new QLabel(this);
@@ -36,10 +37,11 @@ StatusBar::StatusBar(const QList<double> &panelWidths, double minimumPanelWidth,
         label->setIndent(Margin);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        label->setFixedWidth(
-            Twips::toPixels(std::max(panelWidths.at(i), minimumPanelWidth), parent));
+        const int width = Twips::toPixels(std::max(panelWidths.at(i), minimumPanelWidth), parent);
+        label->setFixedWidth(width);
         layout->addWidget(label);
         m_panels.append(label);
+        m_widths.append(width);
     }
     layout->addStretch(1);
 }
@@ -70,4 +72,22 @@ QString StatusBar::panelText(int index) const
 void StatusBar::setPanelText(int index, const QString &text)
 {
     checkedPanel(index)->setText(text);
+    fitPanels();
+}
+
+// The size and weight of a large GIF ("Taille: 10500*10500") are wider than
+// their panels in a bold font; the name in the first panel rarely fills it.
+void StatusBar::fitPanels()
+{
+    int grown = 0;
+    for (int i = 1; i < m_panels.size(); ++i) {
+        QLabel *label = m_panels.at(i);
+        const int needed = label->fontMetrics().horizontalAdvance(label->text())
+            + 2 * (label->indent() + label->frameWidth()) + Margin;
+        const int width = std::max(m_widths.at(i), needed);
+        grown += width - m_widths.at(i);
+        label->setFixedWidth(width);
+    }
+    if (!m_panels.isEmpty())
+        m_panels.first()->setFixedWidth(std::max(m_minimumWidth, m_widths.first() - grown));
 }

@@ -6,7 +6,9 @@
 class QLabel;
 
 // A status bar of text panels addressed by index from 1, each a sunken bevel
-// of a fixed width, laid out from the left edge.
+// laid out from the left edge at its own width. A panel after the first whose
+// text would be cut grows to show it, and the first panel gives way, down to
+// the smallest width.
 class StatusBar : public QFrame
 {
     Q_OBJECT
@@ -24,6 +26,9 @@ public:
 
 private:
     QLabel *checkedPanel(int index) const;
+    void fitPanels();
 
     QList<QLabel *> m_panels;
+    QList<int> m_widths; // pixels
+    int m_minimumWidth = 0;
 };

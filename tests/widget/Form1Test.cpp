@@ -54,6 +54,7 @@ private slots:
     void tooltipsSayTheKeys();
     void statusPanelsKeepTheirWidthsAndBoldFont();
     void statusPanelsAreAddressedFromOne();
+    void statusPanelGrowsToShowItsText();
 
     void hiddenMenuLeavesNoBarAndStaysAPopup();
     void visibleMenuSitsAboveTheInnerArea();
@@ -348,6 +349,27 @@ void Form1Test::statusPanelsKeepTheirWidthsAndBoldFont()
         previousRight = panel->geometry().right();
     }
     QVERIFY(previousRight < bar->width());
+}
+
+void Form1Test::statusPanelGrowsToShowItsText()
+{
+    auto *bar = qobject_cast<StatusBar *>(control(QStringLiteral("SB1")));
+    QVERIFY(bar);
+    const int firstWidth = bar->panel(1)->width();
+    const int secondWidth = bar->panel(2)->width();
+    const QString wide = QStringLiteral("Taille: 10500*10500");
+
+    m_form->setPanelText(2, wide);
+    QLabel *second = bar->panel(2);
+    QVERIFY(second->width() > secondWidth);
+    QVERIFY(second->contentsRect().width() - 2 * second->indent()
+        >= second->fontMetrics().horizontalAdvance(wide));
+    QCOMPARE(bar->panel(1)->width(), firstWidth - (second->width() - secondWidth));
+    QVERIFY(Twips::fromPixels(bar->panel(1)->width(), bar) >= 1440 - Twips::perPixel(bar));
+
+    m_form->setPanelText(2, QStringLiteral("Taille: 15*15"));
+    QCOMPARE(bar->panel(2)->width(), secondWidth);
+    QCOMPARE(bar->panel(1)->width(), firstWidth);
 }
 
 void Form1Test::statusPanelsAreAddressedFromOne()
