@@ -20,6 +20,18 @@ inline std::string native(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
+// A benchmark cannot measure anything without its GIF: stop at once.
+template<typename Writer>
+QString finished(Writer &writer, const QString &path)
+{
+    writer.finish();
+    if (!writer.ok()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    return path;
+}
+
 inline QString write(
     const QDir &dir, int width, int height, int frames, int delayHundredths, int disposal = 0)
 {
@@ -52,12 +64,7 @@ inline QString write(
                     = std::uint8_t(((x + y + frame * 3) / 3) ^ (y / 16));
         writer.addImage(image);
     }
-    writer.finish();
-    if (!writer.ok()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(2);
-    }
-    return path;
+    return finished(writer, path);
 }
 
 // A full first frame, then a 100x100 square that moves over it: the shape of
@@ -94,12 +101,7 @@ inline QString writeSprite(const QDir &dir, int frames, int delayHundredths)
                 image.indices[std::size_t(y * 100 + x)] = std::uint8_t((x + y + frame) / 2);
         writer.addImage(image);
     }
-    writer.finish();
-    if (!writer.ok()) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        std::exit(2);
-    }
-    return path;
+    return finished(writer, path);
 }
 
 inline double msSince(std::chrono::steady_clock::time_point start)
