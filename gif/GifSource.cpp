@@ -8,6 +8,7 @@
 #else
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -101,6 +102,12 @@ bool GifSource::open(const std::string &path)
         FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return false;
+    // A pipe or a device behind a listed name would stall playback on its
+    // first read; only files on a disk are read.
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return false;
+    }
     m_handle = handle;
     return true;
 }
@@ -143,10 +150,20 @@ std::size_t GifSource::readFile(unsigned char *data, std::size_t size)
 bool GifSource::open(const std::string &path)
 {
     close();
+    // Non-blocking, because a FIFO put in place of a listed GIF would
+    // otherwise hold the caller in open() until some writer shows up; then
+    // only a regular file is kept, so no read can block either.
     do {
-        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     } while (m_fd < 0 && errno == EINTR);
-    return m_fd >= 0;
+    if (m_fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        closeFile();
+        return false;
+    }
+    return true;
 }
 
 void GifSource::closeFile()

@@ -11,6 +11,8 @@ namespace vimbrel {
 // opened so that it never stands in the way of a rename or a delete: on POSIX
 // an open descriptor blocks neither; on Windows the file is opened with
 // FILE_SHARE_DELETE. After such a change the old contents go on being read.
+// Only regular files are opened: a FIFO or a device under a GIF's name is
+// refused at once rather than left to block the caller.
 class GifSource
 {
 public:

@@ -13,6 +13,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 using vimbrel::GifDecoder;
 using vimbrel::GifRect;
 using vimbrel::testing::GifImage;
@@ -144,6 +153,8 @@ private slots:
     void refusals_data();
     void refusals();
     void oversizedScreenIsRefusedWithoutAllocating();
+    void onlyRegularFilesAreOpened_data();
+    void onlyRegularFilesAreOpened();
     void garbageNeverCrashes();
 };
 
@@ -490,6 +501,51 @@ void GifDecoderTest::oversizedScreenIsRefusedWithoutAllocating()
     QCOMPARE(decoder.open(QFile::encodeName(path).toStdString()), Status::CanvasTooLarge);
     QVERIFY(QFile::remove(path));
     QCOMPARE(decoder.open(QFile::encodeName(path).toStdString()), Status::CannotOpen);
+}
+
+void GifDecoderTest::onlyRegularFilesAreOpened_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("fifo") << QStringLiteral("fifo");
+    QTest::newRow("symlink to a fifo") << QStringLiteral("link");
+    QTest::newRow("directory") << QStringLiteral("directory");
+}
+
+void GifDecoderTest::onlyRegularFilesAreOpened()
+{
+    // Something other than a file under a GIF's name is refused at once; a
+    // FIFO nobody writes to must not hold the caller in open() or read().
+#ifdef Q_OS_UNIX
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("fifo")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("x.gif")));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::rename(fifo.constData(), path.constData()), 0);
+    else if (kind == QLatin1String("link"))
+        QCOMPARE(::symlink(fifo.constData(), path.constData()), 0);
+    else
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.gif")));
+
+    GifDecoder decoder;
+    auto opened = std::async(std::launch::async,
+        [&decoder, &path] { return decoder.open(path.toStdString()); });
+    if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer that comes and goes releases the blocked open, and its
+        // reads then see the end, so the test fails instead of hanging.
+        const int writer = ::open(path.constData(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+        opened.wait();
+        QFAIL("open() blocked on a file that is not a regular file");
+    }
+    QCOMPARE(opened.get(), Status::CannotOpen);
+    QVERIFY(!decoder.isOpen());
+#else
+    QSKIP("FIFOs and symbolic links are made with POSIX calls");
+#endif
 }
 
 void GifDecoderTest::garbageNeverCrashes()
