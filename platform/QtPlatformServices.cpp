@@ -268,6 +268,10 @@ bool canWriteExisting(const QString &fileName)
 void QtPlatformServices::prepareApplication(QApplication &application)
 {
     application.setApplicationName(QString::fromUtf8(VIMBREL_TITLE));
+    application.setApplicationVersion(QStringLiteral(VIMBREL_VERSION));
+    // Ties the window to the installed desktop entry: its icon and name in
+    // the task switcher, and the Wayland application id.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VIMBREL_APP_ID));
 
     // A deployed program carries its translations next to itself.
     const QStringList folders = {

@@ -1,12 +1,17 @@
 #!/bin/sh
 # Installs the Debian packages Vimbrel needs that this machine lacks.
 #   scripts/install-deps.sh         to build and run the program
-#   scripts/install-deps.sh --test  also what the tests need (X server, fuzzing)
+#   scripts/install-deps.sh --test  also what the tests need (X server, fuzzing,
+#                                   validators of the desktop files)
+#   scripts/install-deps.sh --package  also what `cpack -G DEB` needs
 set -eu
 
 packages="cmake g++ make qt6-base-dev qt6-translations-l10n libgif-dev xdg-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
-  packages="$packages xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 openbox xfonts-base"
+  packages="$packages xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 openbox xfonts-base desktop-file-utils appstream"
+fi
+if [ "${1:-}" = "--package" ]; then
+  packages="$packages dpkg-dev file"
 fi
 
 missing=""

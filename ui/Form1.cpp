@@ -149,7 +149,12 @@ Form1::Form1(QWidget *parent)
     Q_INIT_RESOURCE(Form1);
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vimbrel"));
-    setWindowIcon(QIcon(QStringLiteral(":/vimbrel.png")));
+    // Every drawn size, so the title bar, the task switcher and a 2x screen
+    // each pick a sharp one rather than a scaled 32-pixel image.
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/vimbrel-%1.png").arg(size), QSize(size, size));
+    setWindowIcon(icon);
     // A tool window gets no taskbar button (the X11 utility type, the Windows
     // tool-window style); the hints keep the close button alone.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -195,7 +195,11 @@ void Form1Test::windowHasAFixedInnerSizeAndNoTaskbarButton()
     QVERIFY(m_form->testAttribute(Qt::WA_QuitOnClose));
     QCOMPARE(m_form->windowTitle(), QStringLiteral("Vimbrel"));
     QVERIFY(!m_form->windowIcon().isNull());
-    QCOMPARE(m_form->windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    // On a 2x screen a 32-pixel place takes the 64-pixel drawing; a lone
+    // 32-pixel image would come out at 32 device pixels and be stretched.
+    const QPixmap icon = m_form->windowIcon().pixmap(32, 32);
+    QCOMPARE(icon.deviceIndependentSize(), QSizeF(32, 32));
+    QCOMPARE(icon.size(), QSize(32, 32) * m_form->devicePixelRatio());
 }
 
 // Points of Frame1, in twips: on a shadow's visible rim, on the bare frame, and
