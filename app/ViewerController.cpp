@@ -1,5 +1,6 @@
 #include "ViewerController.h"
 
+#include "Failure.h"
 #include "PlatformServices.h"
 
 #include <cmath>
@@ -81,9 +82,14 @@ void ViewerController::runEvent(Operation operation)
     try {
         operation();
     } catch (const Failure &failure) {
-        m_services.messageBox(failure.description(), PlatformServices::Critical,
-                              m_services.appRecord().title);
+        showFailure(failure);
     }
+}
+
+void ViewerController::showFailure(const Failure &failure)
+{
+    m_services.messageBox(failure.description(), PlatformServices::Critical,
+                          m_services.appRecord().title);
 }
 
 template<typename Step>
@@ -176,6 +182,70 @@ void ViewerController::drive1Change()
 void ViewerController::dir1Change()
 {
     runEvent([this] { m_model.setFilePath(m_model.dirPath()); });
+}
+
+void ViewerController::dir1OpenFailed(const Failure &failure)
+{
+    runEvent([&] { throw failure; });
+}
+
+void ViewerController::shownFolderChanged()
+{
+    runEvent([this] { rereadShownFolder(); });
+}
+
+// Nothing here is the user's doing, so nothing here ends in a box: a folder
+// that cannot be read any more is left for its parent.
+void ViewerController::rereadShownFolder()
+{
+    int lost = -1;
+    try {
+        m_model.refreshDirs();
+        lost = m_model.rereadFiles();
+    } catch (const Failure &) {
+        moveToExistingParent();
+        return;
+    }
+    if (lost >= 0)
+        selectAfterReread(lost > 0 ? lost - 1 : 0);
+}
+
+void ViewerController::moveToExistingParent()
+{
+    const QString gone = m_model.dirPath();
+    QString folder = gone;
+    for (;;) {
+        folder = parentFolder(folder);
+        if (folder.isEmpty())
+            return;
+        try {
+            m_model.setDirPath(folder);
+            break;
+        } catch (const Failure &) {
+        }
+    }
+    // The file previewed went with its folder.
+    QString goneFolder = gone;
+    if (!goneFolder.endsWith(separator()))
+        goneFolder += separator();
+    if (m_model.gifPath().startsWith(goneFolder))
+        clearPreview();
+}
+
+QString ViewerController::parentFolder(const QString &folder)
+{
+    const QString sep = separator();
+    QString path = folder;
+    while (path.size() > 1 && path.endsWith(sep) && !path.endsWith(QStringLiteral(":") + sep))
+        path.chop(sep.size());
+    const qsizetype last = path.lastIndexOf(sep);
+    if (last < 0 || last == path.size() - sep.size())
+        return QString(); // a root, or no folder at all
+    if (last == 0)
+        return sep;
+    if (path.at(last - 1) == QLatin1Char(':'))
+        return path.left(last + sep.size()); // "c:\"
+    return path.left(last);
 }
 
 QString ViewerController::FullPath() const

@@ -32,6 +32,8 @@ public:
     void mnuRenClick() override;
     void mnuDelClick() override;
     void mnuQuiClick() override;
+    void shownFolderChanged() override;
+    void dir1OpenFailed(const Failure &failure) override;
 
     // The selected file's path: the folder, a separator and the name, joined
     // as they stand (at a root folder the separator is doubled; with no
@@ -49,6 +51,8 @@ public:
     static QString separator();
     static QString fileManager();
     static QString defaultDrive();
+    // The folder that holds `folder`, by its text alone; empty for a root.
+    static QString parentFolder(const QString &folder);
 
 private:
     template<typename Operation>
@@ -61,6 +65,11 @@ private:
     void SaveLocation();
     void SayFarewell();
 
+    void showFailure(const Failure &failure);
+    // Brings both lists in line with the disk, keeping the selected file by
+    // name; a vanished folder gives way to its nearest existing parent.
+    void rereadShownFolder();
+    void moveToExistingParent();
     void selectAfterReread(int index);
     void clearPreview();
     QString invalidNameReason(const QString &name) const;

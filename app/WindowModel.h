@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class Failure;
+
 // The events the window delivers, one entry per routed event. The controller
 // implements them; the window calls them for a user's action and also, from
 // inside a setter, when code changes the drive, the folder or the selection.
@@ -23,6 +25,14 @@ public:
     virtual void mnuRenClick() = 0;
     virtual void mnuDelClick() = 0;
     virtual void mnuQuiClick() = 0;
+
+    // Not the user's: the folder shown changed on disk (files or sub-folders
+    // added, removed or renamed by another program, or the folder itself
+    // gone). A burst of changes comes as one call.
+    virtual void shownFolderChanged() = 0;
+    // The user opened an entry of the directory list that cannot be read
+    // (removed or closed since it was listed); the list stayed where it was.
+    virtual void dir1OpenFailed(const Failure &failure) = 0;
 };
 
 // The controls of the main window as the controller sees them. Positions and
@@ -51,6 +61,9 @@ public:
     // Dir1
     virtual QString dirPath() const = 0;
     virtual void setDirPath(const QString &path) = 0;
+    // Reads the current folder's sub-folders again, staying in it; raises
+    // nothing. Throws a Failure when the folder cannot be read any more.
+    virtual void refreshDirs() = 0;
 
     // File1 (pattern "*.gif")
     virtual void setFilePath(const QString &folder) = 0;
@@ -59,6 +72,13 @@ public:
     virtual void setListIndex(int index) = 0;
     virtual int listCount() const = 0;
     virtual void refreshFiles() = 0;
+    // Reads the folder again but keeps the selected file selected by its
+    // name, wherever it now stands, raising nothing. When that name is gone
+    // the list is left with no selection and the result is the index just
+    // after the nearest entry that stood before it and is still listed (0
+    // when none is); otherwise the result is -1. Throws a Failure, changing
+    // nothing, when the folder cannot be read.
+    virtual int rereadFiles() = 0;
 
     // Text1
     virtual QString text1() const = 0;

@@ -3,10 +3,10 @@
 #include "Failure.h"
 #include "FolderReader.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QStyledItemDelegate>
@@ -160,15 +160,51 @@ void DirList::setPath(const QString &path)
     visit(clean);
 }
 
-void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
+void DirList::refresh()
 {
-    const QStringList ancestors = ancestorsOf(cleanPath);
+    if (m_path.isEmpty())
+        return;
+    const FolderNames subFolders
+        = FolderReader::read(m_path, FolderReader::SubFolders, path(), FolderReader::Disk);
+    const QStringList texts = textsFor(m_ancestors, subFolders);
+    bool same = count() == texts.size();
+    for (int row = 0; row < count() && same; ++row)
+        same = item(row)->text() == texts.at(row);
+    if (same)
+        return;
+
+    const int current = currentRow();
+    const QString standingOn
+        = current >= 0 && !isAncestor(current) ? item(current)->text() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    fill(m_path, subFolders);
+    if (!standingOn.isEmpty()) {
+        const QList<QListWidgetItem *> found = findItems(standingOn, Qt::MatchExactly);
+        for (QListWidgetItem *entry : found) {
+            if (!isAncestor(row(entry))) {
+                setCurrentItem(entry);
+                break;
+            }
+        }
+    }
+    verticalScrollBar()->setValue(scrolled);
+}
+
+QStringList DirList::textsFor(const QStringList &ancestors, const FolderNames &subFolders) const
+{
     QStringList texts;
     texts.reserve(ancestors.size() + subFolders.count());
     for (const QString &ancestor : ancestors)
         texts << entryText(ancestor);
     for (int i = 0; i < subFolders.count(); ++i)
         texts << subFolders.at(i).toString();
+    return texts;
+}
+
+void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
+{
+    const QStringList ancestors = ancestorsOf(cleanPath);
+    const QStringList texts = textsFor(ancestors, subFolders);
 
     // The rows already there take the new texts: creating and deleting
     // thousands of items costs more than the listing. Their one-by-one change
@@ -211,9 +247,9 @@ void DirList::open(int row)
         visit(target);
         if (moved)
             emit pathChanged();
-    } catch (const Failure &) {
+    } catch (const Failure &failure) {
         // A folder removed or closed since it was listed: the list stays.
-        QApplication::beep();
+        emit openFailed(failure.number(), failure.description());
     }
 }
 

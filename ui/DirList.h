@@ -22,9 +22,16 @@ public:
     // and then changes nothing. Never emits pathChanged.
     void setPath(const QString &path);
 
+    // Reads the current folder's sub-folders again, keeping the row the user
+    // stands on. Throws Failure, changing nothing, for a folder that cannot
+    // be read any more. Emits nothing.
+    void refresh();
+
 signals:
     // The user opened another folder (not emitted for setPath).
     void pathChanged();
+    // The user opened an entry that cannot be read; the list stayed as it was.
+    void openFailed(int number, const QString &description);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -36,6 +43,7 @@ private:
     // The folder shown: `cleanPath` (from FolderReader::cleanPath) and its
     // sub-folders, already read.
     void fill(const QString &cleanPath, const FolderNames &subFolders);
+    QStringList textsFor(const QStringList &ancestors, const FolderNames &subFolders) const;
     void visit(const QString &cleanPath);
     void open(int row);
     int depth(int row) const;

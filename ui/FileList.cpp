@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QSet>
 
 // Rows are views into one shared buffer of names; a QString is built only for
 // the rows the view paints.
@@ -21,6 +22,16 @@ public:
         m_names = std::move(names);
         endResetModel();
     }
+
+    // Gives the names shown until now back.
+    FolderNames replaceNames(FolderNames &&names)
+    {
+        FolderNames old = std::move(m_names);
+        setNames(std::move(names));
+        return old;
+    }
+
+    const FolderNames &names() const { return m_names; }
 
     QString name(int row) const { return m_names.at(row).toString(); }
 
@@ -100,6 +111,82 @@ void FileList::refresh()
 {
     if (!m_path.isEmpty())
         load(m_path, path(), true);
+}
+
+namespace {
+
+bool sameNames(const FolderNames &a, const FolderNames &b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (int i = 0; i < a.count(); ++i) {
+        if (a.at(i) != b.at(i))
+            return false;
+    }
+    return true;
+}
+
+int indexOf(const FolderNames &names, QStringView name)
+{
+    for (int i = 0; i < names.count(); ++i) {
+        if (names.at(i) == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+int FileList::reread()
+{
+    if (m_path.isEmpty())
+        return -1;
+    FolderNames names
+        = FolderReader::read(m_path, FolderReader::GifFiles, path(), FolderReader::Disk);
+    // An unchanged folder leaves the rows, and what a user is doing with
+    // them, alone.
+    if (sameNames(names, m_model->names()))
+        return -1;
+
+    const QScopedValueRollback<bool> quiet(m_quiet, true);
+    const int oldIndex = listIndex();
+    const int topRow = indexAt(QPoint(0, 0)).row();
+    const FolderNames old = m_model->replaceNames(std::move(names));
+    const FolderNames &now = m_model->names();
+
+    int lost = -1;
+    int index = -1;
+    if (oldIndex >= 0) {
+        index = indexOf(now, old.at(oldIndex));
+        if (index < 0) {
+            QSet<QStringView> listed;
+            listed.reserve(now.count());
+            for (int i = 0; i < now.count(); ++i)
+                listed.insert(now.at(i));
+            lost = 0;
+            for (int i = oldIndex - 1; i >= 0; --i) {
+                if (listed.contains(old.at(i))) {
+                    lost = indexOf(now, old.at(i)) + 1;
+                    break;
+                }
+            }
+        }
+    }
+    if (index >= 0) {
+        const QModelIndex entry = m_model->index(index);
+        selectionModel()->setCurrentIndex(entry, QItemSelectionModel::ClearAndSelect);
+    } else {
+        selectionModel()->clear();
+    }
+    m_reportedIndex = index;
+
+    // The rows the user was looking at stay in view, as far as they are left.
+    const int top = topRow >= 0 ? indexOf(now, old.at(topRow)) : -1;
+    if (top >= 0)
+        scrollTo(m_model->index(top), QAbstractItemView::PositionAtTop);
+    else if (index >= 0)
+        scrollTo(m_model->index(index));
+    return lost;
 }
 
 void FileList::load(const QString &cleanPath, const QString &shownPath, bool fromDisk)

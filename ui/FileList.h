@@ -19,6 +19,12 @@ public:
     // that cannot be read, and then changes nothing. Emits nothing.
     void setPath(const QString &folder);
     void refresh();
+    // Reads the folder again, keeping the selected file selected by name and
+    // the list where it was scrolled. Emits nothing. When the selected name
+    // is gone, leaves no selection and returns the index just after the
+    // nearest entry before it that is still listed (0 when none is); else -1.
+    // Throws Failure, changing nothing, for a folder that cannot be read.
+    int reread();
 
     QString fileName() const; // empty with no selection
     int listIndex() const; // -1 for none

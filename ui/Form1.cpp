@@ -2,7 +2,9 @@
 
 #include "DirList.h"
 #include "DriveList.h"
+#include "Failure.h"
 #include "FileList.h"
+#include "FolderWatcher.h"
 #include "GifView.h"
 #include "KeyCodes.h"
 #include "StatusBar.h"
@@ -135,6 +137,8 @@ public:
     void mnuRenClick() override { }
     void mnuDelClick() override { }
     void mnuQuiClick() override { }
+    void shownFolderChanged() override { }
+    void dir1OpenFailed(const Failure &) override { }
 };
 
 NoEvents noEvents;
@@ -168,7 +172,9 @@ Form1::Form1(QWidget *parent)
     buildMenu();
     placeClientArea();
     orderTabs();
+    m_watcher = new FolderWatcher(this);
     connectEvents();
+    watchShownFolders();
     m_file1->setFocus();
     watchKeys(this);
 }
@@ -292,7 +298,14 @@ void Form1::orderTabs()
 void Form1::connectEvents()
 {
     connect(m_drive1, &DriveList::driveChanged, this, [this] { m_events->drive1Change(); });
-    connect(m_dir1, &DirList::pathChanged, this, [this] { m_events->dir1Change(); });
+    connect(m_dir1, &DirList::pathChanged, this, [this] {
+        watchShownFolders();
+        m_events->dir1Change();
+    });
+    connect(m_dir1, &DirList::openFailed, this, [this](int number, const QString &description) {
+        m_events->dir1OpenFailed(Failure(number, description));
+    });
+    connect(m_watcher, &FolderWatcher::changed, this, [this] { m_events->shownFolderChanged(); });
     connect(m_file1, &FileList::selectionMade, this, [this] { m_events->file1Click(); });
     connect(m_file1, &FileList::entryDoubleClicked, this, [this] { m_events->file1DoubleClick(); });
     connect(m_file1, &FileList::mouseButtonPressed, this,
@@ -413,12 +426,24 @@ QString Form1::dirPath() const
 void Form1::setDirPath(const QString &path)
 {
     m_dir1->setPath(path);
+    watchShownFolders();
     m_events->dir1Change();
+}
+
+void Form1::refreshDirs()
+{
+    m_dir1->refresh();
 }
 
 void Form1::setFilePath(const QString &folder)
 {
     m_file1->setPath(folder);
+    watchShownFolders();
+}
+
+void Form1::watchShownFolders()
+{
+    m_watcher->watch({ m_dir1->path(), m_file1->path() });
 }
 
 QString Form1::fileName() const
@@ -445,6 +470,14 @@ int Form1::listCount() const
 void Form1::refreshFiles()
 {
     m_file1->refresh();
+}
+
+int Form1::rereadFiles()
+{
+    const int lost = m_file1->reread();
+    // Followed again: the same name may now be another folder, made anew.
+    watchShownFolders();
+    return lost;
 }
 
 QString Form1::text1() const

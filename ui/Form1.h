@@ -7,6 +7,7 @@
 class DirList;
 class DriveList;
 class FileList;
+class FolderWatcher;
 class GifView;
 class QFrame;
 class QKeyEvent;
@@ -38,12 +39,14 @@ public:
     void setDrive(const QString &drive) override;
     QString dirPath() const override;
     void setDirPath(const QString &path) override;
+    void refreshDirs() override;
     void setFilePath(const QString &folder) override;
     QString fileName() const override;
     int listIndex() const override;
     void setListIndex(int index) override;
     int listCount() const override;
     void refreshFiles() override;
+    int rereadFiles() override;
     QString text1() const override;
     void setText1(const QString &text) override;
     double frame2Width() const override;
@@ -71,6 +74,7 @@ private:
     void placeClientArea();
     void watchKeys(QWidget *widget);
     void previewKey(QWidget *receiver, QKeyEvent *event);
+    void watchShownFolders();
 
     WindowEvents *m_events;
     QMenuBar *m_menuBar = nullptr;
@@ -83,6 +87,7 @@ private:
     DriveList *m_drive1 = nullptr;
     DirList *m_dir1 = nullptr;
     FileList *m_file1 = nullptr;
+    FolderWatcher *m_watcher = nullptr;
 
     // The key press last previewed and the parent it would travel to next when
     // no control takes it: the same press seen there is not previewed again.

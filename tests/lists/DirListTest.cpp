@@ -231,13 +231,21 @@ void DirListTest::movingRewritesEveryRow()
 void DirListTest::openingAFolderGoneSinceStays()
 {
     showList();
-    QVERIFY(QDir(folder() + QStringLiteral("/top/current/Zeta")).removeRecursively());
+    const QSignalSpy failures(m_list.get(), &DirList::openFailed);
+    const QString zetaPath = folder() + QStringLiteral("/top/current/Zeta");
+    QVERIFY(QDir(zetaPath).removeRecursively());
+    const QStringList before = texts();
     QListWidgetItem *zeta = m_list->findItems(QStringLiteral("Zeta"), Qt::MatchExactly).first();
     m_list->setCurrentItem(zeta);
     m_list->setFocus();
     QTest::keyClick(m_list.get(), Qt::Key_Return);
     QCOMPARE(m_changes->count(), 0);
     QCOMPARE(m_list->path(), folder() + QStringLiteral("/top/current"));
+    QCOMPARE(texts(), before);
+    QCOMPARE(failures.count(), 1);
+    QCOMPARE(failures.at(0).at(0).toInt(), int(Failure::PathNotFound));
+    QCOMPARE(failures.at(0).at(1).toString(),
+        QStringLiteral("Dossier introuvable : ") + QDir::toNativeSeparators(zetaPath));
 }
 
 void DirListTest::setPathFailureChangesNothing_data()

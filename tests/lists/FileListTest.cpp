@@ -40,6 +40,9 @@ private slots:
     void doubleClickOnAnEntryOnly();
     void ctrlNeverClearsTheSelection();
     void refreshRereadsTheFolder();
+    void rereadKeepsTheSelectionByName_data();
+    void rereadKeepsTheSelectionByName();
+    void rereadOfAFolderGoneChangesNothing();
     void namesTheSystemCannotCarryAreLeftOut();
     void followingTheDirectoryListGivesTheSameNames();
     void namesSetAsideDoNotOutliveTheEvent_data();
@@ -383,6 +386,64 @@ void FileListTest::refreshRereadsTheFolder()
     QCOMPARE(m_list->listIndex(), -1);
     QCOMPARE(m_list->path(), folder());
     QCOMPARE(m_selections->count(), 0);
+}
+
+void FileListTest::rereadKeepsTheSelectionByName_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QStringList>("removed");
+    QTest::addColumn<QString>("nowSelected");
+    QTest::addColumn<int>("lost");
+
+    // Listed: A.GIF, b.gif, c.Gif, link.gif, Été.gif
+    const QStringList none;
+    QTest::newRow("unchanged") << 2 << none << none << "c.Gif" << -1;
+    QTest::newRow("added before") << 2 << QStringList { "0.gif", "B2.gif" } << none << "c.Gif"
+                                  << -1;
+    QTest::newRow("another removed") << 2 << none << QStringList { "A.GIF" } << "c.Gif" << -1;
+    QTest::newRow("selected removed") << 2 << none << QStringList { "c.Gif" } << QString() << 2;
+    QTest::newRow("selected and the one before removed")
+        << 2 << QStringList { "bb.gif" } << QStringList { "b.gif", "c.Gif" } << QString() << 1;
+    QTest::newRow("first removed") << 0 << none << QStringList { "A.GIF" } << QString() << 0;
+    QTest::newRow("nothing selected") << -1 << QStringList { "0.gif" } << none << QString() << -1;
+}
+
+// The selected file keeps its selection wherever it now stands, silently; a
+// lost one says where the nearest earlier entry is.
+void FileListTest::rereadKeepsTheSelectionByName()
+{
+    QFETCH(int, selected);
+    QFETCH(QStringList, added);
+    QFETCH(QStringList, removed);
+    QFETCH(QString, nowSelected);
+    QFETCH(int, lost);
+
+    showList();
+    m_list->setListIndex(selected);
+    for (const QString &name : added)
+        QVERIFY(makeFile(folder() + u'/' + name));
+    for (const QString &name : removed)
+        QVERIFY(QFile::remove(folder() + u'/' + name));
+
+    QCOMPARE(m_list->reread(), lost);
+    QCOMPARE(m_list->fileName(), nowSelected);
+    QCOMPARE(m_list->listIndex(), nowSelected.isEmpty() ? -1 : int(names().indexOf(nowSelected)));
+    QCOMPARE(m_selections->count(), 0);
+    // The rows are the folder's, as a fresh read gives them.
+    const QStringList afterReread = names();
+    m_list->refresh();
+    QCOMPARE(afterReread, names());
+}
+
+void FileListTest::rereadOfAFolderGoneChangesNothing()
+{
+    m_list->setListIndex(1);
+    const QStringList before = names();
+    QVERIFY(QDir(folder()).removeRecursively());
+    QVERIFY_THROWS_EXCEPTION(Failure, m_list->reread());
+    QCOMPARE(names(), before);
+    QCOMPARE(m_list->fileName(), QStringLiteral("b.gif"));
 }
 
 void FileListTest::followingTheDirectoryListGivesTheSameNames()

@@ -56,7 +56,7 @@ void FakeWindowModel::setDirPath(const QString &path)
     events().dir1Change();
 }
 
-void FakeWindowModel::readFolder(const QString &folder)
+void FakeWindowModel::checkFolder(const QString &folder) const
 {
     const QString drive = m_disk.driveOf(folder);
     if (drive.isEmpty() || !m_disk.driveReadable(drive))
@@ -64,6 +64,37 @@ void FakeWindowModel::readFolder(const QString &folder)
             Failure::DeviceUnavailable, QStringLiteral("Lecteur non disponible : ") + drive);
     if (!m_disk.folderExists(folder))
         throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + folder);
+}
+
+void FakeWindowModel::refreshDirs()
+{
+    checkFolder(m_dirPath);
+}
+
+// The selection follows its name, and a lost one leaves the place of the
+// nearest earlier entry still listed, as the real list does.
+int FakeWindowModel::rereadFiles()
+{
+    checkFolder(m_filePath);
+    const QStringList old = m_files;
+    const QString selected = fileName();
+    m_files = m_disk.gifNames(m_filePath);
+    if (selected.isEmpty())
+        return -1;
+    m_listIndex = static_cast<int>(m_files.indexOf(selected));
+    if (m_listIndex >= 0)
+        return -1;
+    for (int i = static_cast<int>(old.indexOf(selected)) - 1; i >= 0; --i) {
+        const int now = static_cast<int>(m_files.indexOf(old.at(i)));
+        if (now >= 0)
+            return now + 1;
+    }
+    return 0;
+}
+
+void FakeWindowModel::readFolder(const QString &folder)
+{
+    checkFolder(folder);
     m_filePath = folder;
     m_files = m_disk.gifNames(folder);
     m_listIndex = -1;
@@ -120,8 +151,11 @@ void FakeWindowModel::setPanelText(int panel, const QString &text)
     m_panels.insert(panel, text);
 }
 
+// The drive list raises its change only when the drive really changes.
 void FakeWindowModel::userPickDrive(const QString &drive)
 {
+    if (drive == m_drive)
+        return;
     m_drive = drive;
     events().drive1Change();
 }
@@ -131,6 +165,13 @@ void FakeWindowModel::userOpenFolder(const QString &path)
     m_dirPath = path;
     m_lastFolderOnDrive.insert(m_disk.driveOf(path), path);
     events().dir1Change();
+}
+
+void FakeWindowModel::userOpenFolderThatFails(const QString &path)
+{
+    Q_ASSERT(!m_disk.folderExists(path));
+    events().dir1OpenFailed(
+        Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + path));
 }
 
 void FakeWindowModel::userClickFile(int index)

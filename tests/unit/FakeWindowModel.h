@@ -34,6 +34,7 @@ public:
 
     QString dirPath() const override { return m_dirPath; }
     void setDirPath(const QString &path) override;
+    void refreshDirs() override;
 
     void setFilePath(const QString &folder) override;
     QString fileName() const override;
@@ -41,6 +42,7 @@ public:
     void setListIndex(int index) override;
     int listCount() const override { return static_cast<int>(m_files.size()); }
     void refreshFiles() override;
+    int rereadFiles() override;
 
     QString text1() const override { return m_text1; }
     void setText1(const QString &text) override;
@@ -65,6 +67,8 @@ public:
     void userPickDrive(const QString &drive);
     void userOpenFolder(const QString &path);
     void userClickFile(int index);
+    // Opens an entry of the directory list that cannot be read.
+    void userOpenFolderThatFails(const QString &path);
     void userDoubleClickFile(int index);
 
     // Test set-up.
@@ -91,6 +95,7 @@ public:
 private:
     WindowEvents &events();
     void readFolder(const QString &folder);
+    void checkFolder(const QString &folder) const;
 
     FakeDisk &m_disk;
     WindowEvents *m_events = nullptr;

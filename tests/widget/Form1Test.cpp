@@ -67,6 +67,7 @@ private slots:
     void failingSetterThrowsAndRaisesNothing();
     void listSignalsAreForwarded_data();
     void listSignalsAreForwarded();
+    void dir1OpenFailureIsForwarded();
     void frame2DoubleClickCountsOnlyAroundTheImage();
     void frame2SizeIsReadInTwips();
 
@@ -581,6 +582,14 @@ void Form1Test::listSignalsAreForwarded()
     else
         QVERIFY(QMetaObject::invokeMethod(widget, signal.constData(), Q_ARG(int, argument)));
     QCOMPARE(m_events.calls, QStringList { expected });
+}
+
+void Form1Test::dir1OpenFailureIsForwarded()
+{
+    QVERIFY(QMetaObject::invokeMethod(control(QStringLiteral("Dir1")), "openFailed",
+        Q_ARG(int, Failure::PathNotFound),
+        Q_ARG(QString, QStringLiteral("Dossier introuvable : /x"))));
+    QCOMPARE(m_events.calls, QStringList { "dir1OpenFailed(Dossier introuvable : /x)" });
 }
 
 void Form1Test::frame2DoubleClickCountsOnlyAroundTheImage()

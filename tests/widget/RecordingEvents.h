@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Failure.h"
 #include "WindowModel.h"
 
 #include <QStringList>
@@ -33,6 +34,11 @@ public:
     void mnuRenClick() override { note(QStringLiteral("mnuRenClick")); }
     void mnuDelClick() override { note(QStringLiteral("mnuDelClick")); }
     void mnuQuiClick() override { note(QStringLiteral("mnuQuiClick")); }
+    void shownFolderChanged() override { note(QStringLiteral("shownFolderChanged")); }
+    void dir1OpenFailed(const Failure &failure) override
+    {
+        note(QStringLiteral("dir1OpenFailed(%1)").arg(failure.description()));
+    }
 
 private:
     void note(const QString &call)

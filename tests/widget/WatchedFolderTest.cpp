@@ -1,0 +1,230 @@
+#include "DirList.h"
+#include "FakeDisk.h"
+#include "FileList.h"
+#include "Form1.h"
+#include "ScriptedServices.h"
+#include "ViewerController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The controller as it runs in the program, counting the reports of changes
+// it is given.
+class CountingController : public ViewerController
+{
+public:
+    using ViewerController::ViewerController;
+
+    void shownFolderChanged() override
+    {
+        ++reports;
+        ViewerController::shownFolderChanged();
+    }
+
+    int reports = 0;
+};
+
+bool makeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly);
+}
+
+// Put in the path box after a preview: a second preview would overwrite it.
+const QString Untouched = QStringLiteral("(not previewed again)");
+
+} // namespace
+
+// The real window and controller on a real folder that other programs change.
+class WatchedFolderTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void outsideChangesShowInTheLists_data();
+    void outsideChangesShowInTheLists();
+    void burstOfCopiesIsReportedInFewReads();
+    void vanishedFolderGivesWayToItsParent();
+
+private:
+    QString folder() const { return m_sandbox->path() + QStringLiteral("/shown"); }
+    QStringList fileNames() const;
+    QStringList subFolders() const;
+    QString text1() const;
+
+    std::unique_ptr<QTemporaryDir> m_sandbox;
+    std::unique_ptr<FakeDisk> m_disk;
+    std::unique_ptr<ScriptedServices> m_services;
+    std::unique_ptr<Form1> m_form;
+    std::unique_ptr<CountingController> m_controller;
+};
+
+void WatchedFolderTest::init()
+{
+    m_sandbox = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_sandbox->isValid());
+    QVERIFY(QDir().mkpath(folder() + QStringLiteral("/sub")));
+    for (const char *name : { "a.gif", "c.gif", "e.gif" })
+        QVERIFY(makeFile(folder() + u'/' + QLatin1String(name)));
+
+    m_disk = std::make_unique<FakeDisk>();
+    m_services = std::make_unique<ScriptedServices>(*m_disk);
+    m_form = std::make_unique<Form1>();
+    m_controller = std::make_unique<CountingController>(*m_form, *m_services);
+    m_form->setEvents(m_controller.get());
+    m_form->setDirPath(folder());
+    m_form->setListIndex(1);
+    QCOMPARE(text1(), QDir::toNativeSeparators(folder() + QStringLiteral("/c.gif")));
+    m_form->setText1(Untouched);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+}
+
+void WatchedFolderTest::cleanup()
+{
+    QCOMPARE(m_services->errors(), QStringList());
+    QCOMPARE(m_services->pendingPrompts(), 0);
+    m_form->setEvents(nullptr);
+    m_form.reset();
+    m_controller.reset();
+    m_services.reset();
+    m_disk.reset();
+    m_sandbox.reset();
+}
+
+QStringList WatchedFolderTest::fileNames() const
+{
+    const auto *list = m_form->findChild<FileList *>(QStringLiteral("File1"));
+    QStringList names;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        names << list->model()->index(row, 0).data().toString();
+    return names;
+}
+
+// The rows after the current folder's own.
+QStringList WatchedFolderTest::subFolders() const
+{
+    const auto *list = m_form->findChild<DirList *>(QStringLiteral("Dir1"));
+    QStringList names;
+    bool below = false;
+    for (int row = 0; row < list->count(); ++row) {
+        if (below)
+            names << list->item(row)->text();
+        below = below || list->item(row)->text() == QLatin1String("shown");
+    }
+    return names;
+}
+
+QString WatchedFolderTest::text1() const
+{
+    return m_form->findChild<QLineEdit *>(QStringLiteral("Text1"))->text();
+}
+
+void WatchedFolderTest::outsideChangesShowInTheLists_data()
+{
+    QTest::addColumn<QString>("command"); // what another program does
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("dirs");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("previewedAgain");
+
+    const QStringList sub { QStringLiteral("sub") };
+    QTest::newRow("GIF added") << "touch b.gif"
+                               << QStringList { "a.gif", "b.gif", "c.gif", "e.gif" } << sub
+                               << "c.gif" << false;
+    QTest::newRow("another GIF removed")
+        << "rm a.gif" << QStringList { "c.gif", "e.gif" } << sub << "c.gif" << false;
+    QTest::newRow("selected GIF removed")
+        << "rm c.gif" << QStringList { "a.gif", "e.gif" } << sub << "a.gif" << true;
+    QTest::newRow("selected GIF renamed")
+        << "mv c.gif z.gif" << QStringList { "a.gif", "e.gif", "z.gif" } << sub << "a.gif" << true;
+    QTest::newRow("another GIF renamed")
+        << "mv e.gif b.gif" << QStringList { "a.gif", "b.gif", "c.gif" } << sub << "c.gif" << false;
+    QTest::newRow("sub-folder added") << "mkdir new" << QStringList { "a.gif", "c.gif", "e.gif" }
+                                      << QStringList { "new", "sub" } << "c.gif" << false;
+    QTest::newRow("sub-folder removed") << "rmdir sub" << QStringList { "a.gif", "c.gif", "e.gif" }
+                                        << QStringList() << "c.gif" << false;
+}
+
+// What another program does shows in the lists without any action; the
+// selected file keeps its selection and its running preview, and only a
+// selection that lost its file moves to the entry before it, previewed.
+void WatchedFolderTest::outsideChangesShowInTheLists()
+{
+    QFETCH(QString, command);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, dirs);
+    QFETCH(QString, selected);
+    QFETCH(bool, previewedAgain);
+
+    const QStringList words = command.split(u' ');
+    const QString target = folder() + u'/' + words.at(1);
+    if (words.at(0) == QLatin1String("touch"))
+        QVERIFY(makeFile(target));
+    else if (words.at(0) == QLatin1String("rm"))
+        QVERIFY(QFile::remove(target));
+    else if (words.at(0) == QLatin1String("mv"))
+        QVERIFY(QFile::rename(target, folder() + u'/' + words.at(2)));
+    else if (words.at(0) == QLatin1String("mkdir"))
+        QVERIFY(QDir().mkdir(target));
+    else if (words.at(0) == QLatin1String("rmdir"))
+        QVERIFY(QDir().rmdir(target));
+
+    QTRY_COMPARE(fileNames(), files);
+    QTRY_COMPARE(subFolders(), dirs);
+    QCOMPARE(m_form->fileName(), selected);
+    QCOMPARE(
+        text1(), previewedAgain ? QDir::toNativeSeparators(folder() + u'/' + selected) : Untouched);
+}
+
+// Thousands of files arriving while the window runs come in a handful of
+// re-reads, not one per file, and the selection rides through them.
+void WatchedFolderTest::burstOfCopiesIsReportedInFewReads()
+{
+    const int copies = 3000;
+    std::atomic<bool> written { false };
+    std::thread copier([&] {
+        for (int i = 0; i < copies; ++i)
+            makeFile(folder() + QStringLiteral("/burst%1.gif").arg(i, 5, 10, QLatin1Char('0')));
+        written = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(written && m_form->listCount() == copies + 3, 30000);
+    copier.join();
+
+    QVERIFY2(m_controller->reports < copies / 30,
+        qPrintable(
+            QStringLiteral("%1 re-reads for %2 files").arg(m_controller->reports).arg(copies)));
+    QCOMPARE(m_form->fileName(), QStringLiteral("c.gif"));
+    QCOMPARE(text1(), Untouched);
+}
+
+// No box: the folder went away under the user, who did nothing wrong.
+void WatchedFolderTest::vanishedFolderGivesWayToItsParent()
+{
+    const QString deep = folder() + QStringLiteral("/sub/deeper");
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(makeFile(deep + QStringLiteral("/x.gif")));
+    m_form->setDirPath(deep);
+    QCOMPARE(m_form->listCount(), 1);
+
+    QVERIFY(QDir(folder() + QStringLiteral("/sub")).removeRecursively());
+
+    QTRY_COMPARE(m_form->dirPath(), QDir::toNativeSeparators(folder()));
+    QCOMPARE(fileNames(), QStringList({ "a.gif", "c.gif", "e.gif" }));
+    QCOMPARE(m_form->listIndex(), -1);
+}
+
+QTEST_MAIN(WatchedFolderTest)
+#include "WatchedFolderTest.moc"

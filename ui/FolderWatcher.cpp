@@ -1,0 +1,71 @@
+#include "FolderWatcher.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <algorithm>
+
+FolderWatcher::FolderWatcher(QObject *parent)
+    : QObject(parent)
+{
+    m_delay.setSingleShot(true);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
+    connect(&m_delay, &QTimer::timeout, this, &FolderWatcher::report);
+}
+
+void FolderWatcher::watch(const QStringList &folders)
+{
+    QStringList wanted;
+    for (const QString &folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
+        if (!wanted.contains(clean))
+            wanted << clean;
+    }
+    const QStringList current = m_watcher.directories();
+    QStringList stale;
+    for (const QString &folder : current) {
+        if (!wanted.contains(folder))
+            stale << folder;
+    }
+    if (!stale.isEmpty())
+        m_watcher.removePaths(stale);
+    // The system forgets a folder once it is removed or renamed; one made
+    // again under that name is added here as a new one.
+    for (const QString &folder : wanted) {
+        if (!current.contains(folder))
+            m_watcher.addPath(folder);
+    }
+}
+
+QStringList FolderWatcher::watched() const
+{
+    return m_watcher.directories();
+}
+
+// Not restarted by later changes: a copy that goes on for minutes still shows
+// its files as it goes.
+void FolderWatcher::noteChange()
+{
+    if (m_delay.isActive())
+        return;
+    // Re-reading a big folder takes time; leave the loop at least four times
+    // that for painting and the user.
+    const qint64 wait = std::clamp<qint64>(4 * m_lastReportCost, FirstDelay, LongestDelay);
+    m_delay.start(int(wait));
+}
+
+void FolderWatcher::report()
+{
+    // A box or a menu is up: what it was opened on must not move under it.
+    // The change is reported once it is closed.
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        m_delay.start(FirstDelay);
+        return;
+    }
+    QElapsedTimer cost;
+    cost.start();
+    emit changed();
+    m_lastReportCost = cost.elapsed();
+}
