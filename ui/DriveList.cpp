@@ -16,7 +16,15 @@ DriveList::DriveList(QWidget *parent)
         current = drives.first();
     fill(drives, current);
     // activated comes after the current index changed, and only from the user.
-    connect(this, &QComboBox::activated, this, &DriveList::driveChanged);
+    connect(this, &QComboBox::activated, this, &DriveList::userPicked);
+}
+
+void DriveList::userPicked()
+{
+    if (currentText() == m_chosen)
+        return;
+    m_chosen = currentText();
+    emit driveChanged();
 }
 
 QString DriveList::drive() const
@@ -61,4 +69,5 @@ void DriveList::fill(const QStringList &drives, const QString &current)
             addItem(hardDisk, item);
     }
     setCurrentIndex(int(items.indexOf(current)));
+    m_chosen = currentText();
 }

@@ -22,7 +22,8 @@ public:
     void refreshDrives();
 
 signals:
-    // The user picked a drive (not emitted for setDrive).
+    // The user picked another drive (not emitted for setDrive, nor for the
+    // drive already chosen).
     void driveChanged();
 
 public:
@@ -31,4 +32,7 @@ public:
 
 private:
     void fill(const QStringList &drives, const QString &current);
+    void userPicked();
+
+    QString m_chosen;
 };

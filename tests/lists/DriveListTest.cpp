@@ -23,8 +23,9 @@ private slots:
     void setDriveSelectsWithoutSignal();
     void setDriveRejectsWhatIsNoDrive_data();
     void setDriveRejectsWhatIsNoDrive();
-    void choosingADriveLeadsToItsLastFolder_data();
     void choosingADriveLeadsToItsLastFolder();
+    void pickingTheChosenDriveSaysNothing();
+    void pickingAnotherDriveSaysSo();
 
 private:
     void pickAsUser(DriveList &drives, const QString &drive);
@@ -152,41 +153,23 @@ void DriveListTest::pickAsUser(DriveList &drives, const QString &drive)
     QTRY_VERIFY(!view->isVisible());
 }
 
-void DriveListTest::choosingADriveLeadsToItsLastFolder_data()
-{
-    QTest::addColumn<bool>("byUser");
-    QTest::newRow("set from code") << false;
-    QTest::newRow("picked by the user") << true;
-}
-
+// The directory list, given a drive, goes back to the folder last visited on
+// it, or to its root when there is none or it is gone.
 void DriveListTest::choosingADriveLeadsToItsLastFolder()
 {
-    QFETCH(bool, byUser);
     const auto sandbox = makeSandbox(true);
     if (!sandbox)
         QSKIP("No writable folder on the root drive");
     const QString visited = sandbox->path() + QStringLiteral("/one/two");
     QVERIFY(makeFolder(visited));
 
-    // Wired as the window wires them: the directory list follows the drive.
     DriveList drives;
     DirList dirs;
-    QString driveAtSignal;
-    connect(&drives, &DriveList::driveChanged, this, [&] {
-        driveAtSignal = drives.drive();
-        dirs.setPath(drives.drive());
-    });
-    QSignalSpy changes(&drives, &DriveList::driveChanged);
+    const QSignalSpy changes(&drives, &DriveList::driveChanged);
     const auto chooseRoot = [&] {
-        if (byUser) {
-            pickAsUser(drives, QStringLiteral("/"));
-        } else {
-            drives.setDrive(QStringLiteral("/"));
-            dirs.setPath(drives.drive());
-        }
+        drives.setDrive(QStringLiteral("/"));
+        dirs.setPath(drives.drive());
     };
-    drives.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&drives));
 
     // No visit yet in this run: the drive leads to its root.
     chooseRoot();
@@ -198,14 +181,50 @@ void DriveListTest::choosingADriveLeadsToItsLastFolder()
     dirs.setPath(visited);
     chooseRoot();
     QCOMPARE(dirs.path(), visited);
-    QCOMPARE(changes.count(), byUser ? 2 : 0);
-    if (byUser)
-        QCOMPARE(driveAtSignal, QStringLiteral("/"));
+    QCOMPARE(changes.count(), 0);
 
     // The last folder is gone: the drive leads to its root again.
     QVERIFY(QDir(visited).removeRecursively());
     chooseRoot();
     QCOMPARE(dirs.path(), QStringLiteral("/"));
+}
+
+// The user's pick is a change only when it is another drive: picking the
+// drive already chosen must not send the lists back to it.
+void DriveListTest::pickingTheChosenDriveSaysNothing()
+{
+    DriveList drives;
+    drives.setDrive(QStringLiteral("/"));
+    const QSignalSpy changes(&drives, &DriveList::driveChanged);
+    drives.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&drives));
+
+    pickAsUser(drives, QStringLiteral("/"));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(drives.drive(), QStringLiteral("/"));
+}
+
+// The change comes once the new drive is the list's, and picking the former
+// one again is a change too.
+void DriveListTest::pickingAnotherDriveSaysSo()
+{
+    DriveList drives;
+    drives.setDrive(QStringLiteral("/"));
+    if (drives.count() < 2)
+        QSKIP("Only one drive here: no other to pick");
+    QString driveAtSignal;
+    connect(&drives, &DriveList::driveChanged, this, [&] { driveAtSignal = drives.drive(); });
+    const QSignalSpy changes(&drives, &DriveList::driveChanged);
+    drives.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&drives));
+
+    const QString otherDrive = drives.itemText(1);
+    pickAsUser(drives, otherDrive);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(driveAtSignal, otherDrive);
+    pickAsUser(drives, QStringLiteral("/"));
+    QCOMPARE(changes.count(), 2);
+    QCOMPARE(driveAtSignal, QStringLiteral("/"));
 }
 
 QTEST_MAIN(DriveListTest)
