@@ -458,6 +458,53 @@ def close_by_window_manager(s):
     check_saved_location(s, "/", s.folder)
 
 
+def file_list_rows(s, window):
+    """How many entries the file list shows, from the screen: rows with
+    anything on them other than the list's own background."""
+    x, y = origin(s, window)
+    left, top = x + FILE1[0] + 4, y + FILE1[1] + 3
+    shot = s.grab()
+    background = shot.pixel(int(left + 60), int(y + FILE1[1] + FILE1[3] - 8))
+    rows = 0
+    while rows < 10:
+        band = [shot.pixel(int(left + dx), int(top + 13 * rows + dy))
+                for dx in range(0, 90, 2) for dy in range(2, 11)]
+        if all(p == background for p in band):
+            break
+        rows += 1
+    return rows
+
+
+def follow_folder(s):
+    """GIFs another program adds or removes show in the file list by themselves:
+    the selection stays on its file, and when that file goes, the entry before
+    it is selected and previewed."""
+    s.add_gifs({"a.gif": "red.gif", "c.gif": "blue.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+    s.focus(window)
+    s.click(*second_entry(s, window))
+    wait_preview(s, window, BLUE, "second")
+    check(file_list_rows(s, window) == 2,
+          "the file list shows %d rows for a.gif and c.gif" % file_list_rows(s, window))
+
+    s.add_gifs({"b.gif": "green.gif"})
+    poll("b.gif to show in the file list", lambda: file_list_rows(s, window) == 3, timeout=5)
+    s.screenshot("outside-add")
+    wait_preview(s, window, BLUE, "kept-after-outside-add")
+    # The selection stayed on c.gif, now third: the entry above it is the new one.
+    s.key(window, "Up")
+    wait_preview(s, window, GREEN, "added-entry")
+
+    os.remove(os.path.join(s.folder, "b.gif"))
+    wait_preview(s, window, RED, "entry-before-after-outside-remove")
+    poll("b.gif to leave the file list", lambda: file_list_rows(s, window) == 2, timeout=5)
+    s.check_running()
+    quit_by_menu(s, window)
+
+
 SCENARIOS = {
     "start_and_quit_by_menu": (start_and_quit_by_menu, False),
     "animated_preview": (animated_preview, False),
@@ -469,6 +516,7 @@ SCENARIOS = {
     "browse_folders": (browse_folders, False),
     "open_in_file_manager": (open_in_file_manager, False),
     "close_by_window_manager": (close_by_window_manager, True),
+    "follow_folder": (follow_folder, False),
 }
 
 
