@@ -1,5 +1,6 @@
 #include "DirList.h"
 
+#include "BusyCursor.h"
 #include "Failure.h"
 #include "FolderReader.h"
 
@@ -166,6 +167,7 @@ void DirList::refresh()
         return;
     const FolderNames subFolders
         = FolderReader::read(m_path, FolderReader::SubFolders, path(), FolderReader::Disk);
+    BusyCursor::stillBusy();
     const QStringList texts = textsFor(m_ancestors, subFolders);
     bool same = count() == texts.size();
     for (int row = 0; row < count() && same; ++row)
@@ -203,6 +205,7 @@ QStringList DirList::textsFor(const QStringList &ancestors, const FolderNames &s
 
 void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
 {
+    BusyCursor::stillBusy();
     const QStringList ancestors = ancestorsOf(cleanPath);
     const QStringList texts = textsFor(ancestors, subFolders);
 
@@ -239,6 +242,7 @@ void DirList::open(int row)
         return;
     const QString target
         = isAncestor(row) ? m_ancestors.at(row) : joined(m_path, item(row)->text());
+    const BusyCursor busy;
     try {
         const FolderNames subFolders = FolderReader::read(
             target, FolderReader::SubFolders, QDir::toNativeSeparators(target));

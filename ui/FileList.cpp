@@ -1,5 +1,6 @@
 #include "FileList.h"
 
+#include "BusyCursor.h"
 #include "Failure.h"
 #include "FolderReader.h"
 
@@ -143,6 +144,7 @@ int FileList::reread()
         return -1;
     FolderNames names
         = FolderReader::read(m_path, FolderReader::GifFiles, path(), FolderReader::Disk);
+    BusyCursor::stillBusy();
     // An unchanged folder leaves the rows, and what a user is doing with
     // them, alone.
     if (sameNames(names, m_model->names()))
@@ -193,6 +195,7 @@ void FileList::load(const QString &cleanPath, const QString &shownPath, bool fro
 {
     FolderNames names = FolderReader::read(cleanPath, FolderReader::GifFiles, shownPath,
         fromDisk ? FolderReader::Disk : FolderReader::SetAsideOrDisk);
+    BusyCursor::stillBusy();
     const QScopedValueRollback<bool> quiet(m_quiet, true);
     m_model->setNames(std::move(names));
     selectionModel()->clear();

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "BusyCursor.h"
 #include "DirList.h"
 #include "DriveList.h"
 #include "Failure.h"
@@ -297,7 +298,10 @@ void Form1::orderTabs()
 
 void Form1::connectEvents()
 {
-    connect(m_drive1, &DriveList::driveChanged, this, [this] { m_events->drive1Change(); });
+    connect(m_drive1, &DriveList::driveChanged, this, [this] {
+        const BusyCursor busy;
+        m_events->drive1Change();
+    });
     connect(m_dir1, &DirList::pathChanged, this, [this] {
         watchShownFolders();
         m_events->dir1Change();
@@ -305,7 +309,10 @@ void Form1::connectEvents()
     connect(m_dir1, &DirList::openFailed, this, [this](int number, const QString &description) {
         m_events->dir1OpenFailed(Failure(number, description));
     });
-    connect(m_watcher, &FolderWatcher::changed, this, [this] { m_events->shownFolderChanged(); });
+    connect(m_watcher, &FolderWatcher::changed, this, [this] {
+        const BusyCursor busy;
+        m_events->shownFolderChanged();
+    });
     connect(m_file1, &FileList::selectionMade, this, [this] { m_events->file1Click(); });
     connect(m_file1, &FileList::entryDoubleClicked, this, [this] { m_events->file1DoubleClick(); });
     connect(m_file1, &FileList::mouseButtonPressed, this,
@@ -414,6 +421,7 @@ QString Form1::drive() const
 // signal: a Failure thrown by the controller must reach our caller.
 void Form1::setDrive(const QString &drive)
 {
+    const BusyCursor busy;
     m_drive1->setDrive(drive);
     m_events->drive1Change();
 }
@@ -425,6 +433,7 @@ QString Form1::dirPath() const
 
 void Form1::setDirPath(const QString &path)
 {
+    const BusyCursor busy;
     m_dir1->setPath(path);
     watchShownFolders();
     m_events->dir1Change();
@@ -432,11 +441,13 @@ void Form1::setDirPath(const QString &path)
 
 void Form1::refreshDirs()
 {
+    const BusyCursor busy;
     m_dir1->refresh();
 }
 
 void Form1::setFilePath(const QString &folder)
 {
+    const BusyCursor busy;
     m_file1->setPath(folder);
     watchShownFolders();
 }
@@ -469,11 +480,13 @@ int Form1::listCount() const
 
 void Form1::refreshFiles()
 {
+    const BusyCursor busy;
     m_file1->refresh();
 }
 
 int Form1::rereadFiles()
 {
+    const BusyCursor busy;
     const int lost = m_file1->reread();
     // Followed again: the same name may now be another folder, made anew.
     watchShownFolders();
