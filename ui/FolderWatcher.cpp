@@ -2,27 +2,48 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
+
+namespace {
+
+QStringList withAncestors(const QStringList &folders)
+{
+    QStringList all;
+    for (const QString &folder : folders) {
+        QDir dir(folder);
+        for (;;) {
+            if (!all.contains(dir.path()))
+                all << dir.path();
+            if (dir.isRoot() || !dir.cdUp())
+                break;
+        }
+    }
+    return all;
+}
+
+} // namespace
 
 FolderWatcher::FolderWatcher(QObject *parent)
     : QObject(parent)
 {
     m_delay.setSingleShot(true);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::noteChange);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::changeSeen);
     connect(&m_delay, &QTimer::timeout, this, &FolderWatcher::report);
 }
 
 void FolderWatcher::watch(const QStringList &folders)
 {
-    QStringList wanted;
+    m_shown.clear();
     for (const QString &folder : folders) {
         if (folder.isEmpty())
             continue;
         const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
-        if (!wanted.contains(clean))
-            wanted << clean;
+        if (!m_shown.contains(clean))
+            m_shown << clean;
     }
+    const QStringList wanted = withAncestors(m_shown);
     const QStringList current = m_watcher.directories();
     QStringList stale;
     for (const QString &folder : current) {
@@ -31,11 +52,30 @@ void FolderWatcher::watch(const QStringList &folders)
     }
     if (!stale.isEmpty())
         m_watcher.removePaths(stale);
-    // The system forgets a folder once it is removed or renamed; one made
-    // again under that name is added here as a new one.
+    // The system forgets a folder once it is removed; one made again under
+    // that name is added here as a new one.
+    QStringList added;
     for (const QString &folder : wanted) {
         if (!current.contains(folder))
-            m_watcher.addPath(folder);
+            added << folder;
+    }
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
+}
+
+// A folder renamed, or removed with the folder that holds it, says nothing
+// itself: only the folders above it see it go.
+void FolderWatcher::changeSeen(const QString &folder)
+{
+    if (m_shown.contains(folder)) {
+        noteChange();
+        return;
+    }
+    for (const QString &shown : std::as_const(m_shown)) {
+        if (!QFileInfo(shown).isDir()) {
+            noteChange();
+            return;
+        }
     }
 }
 

@@ -21,7 +21,8 @@ public:
 
     explicit FolderWatcher(QObject *parent = nullptr);
 
-    // The folders to follow from now on (paths in any form).
+    // The folders to follow from now on (paths in any form); the folders
+    // above them are watched for their going away.
     void watch(const QStringList &folders);
     QStringList watched() const;
 
@@ -31,10 +32,12 @@ signals:
     void changed();
 
 private:
+    void changeSeen(const QString &folder);
     void noteChange();
     void report();
 
     QFileSystemWatcher m_watcher;
+    QStringList m_shown;
     QTimer m_delay;
     // How long the last report's receivers ran.
     qint64 m_lastReportCost = 0;

@@ -56,6 +56,7 @@ private slots:
     void outsideChangesShowInTheLists_data();
     void outsideChangesShowInTheLists();
     void burstOfCopiesIsReportedInFewReads();
+    void vanishedFolderGivesWayToItsParent_data();
     void vanishedFolderGivesWayToItsParent();
 
 private:
@@ -210,16 +211,28 @@ void WatchedFolderTest::burstOfCopiesIsReportedInFewReads()
     QCOMPARE(text1(), Untouched);
 }
 
+void WatchedFolderTest::vanishedFolderGivesWayToItsParent_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("removed") << false;
+    QTest::newRow("renamed") << true;
+}
+
 // No box: the folder went away under the user, who did nothing wrong.
 void WatchedFolderTest::vanishedFolderGivesWayToItsParent()
 {
-    const QString deep = folder() + QStringLiteral("/sub/deeper");
+    QFETCH(bool, renamed);
+    const QString sub = folder() + QStringLiteral("/sub");
+    const QString deep = sub + QStringLiteral("/deeper");
     QVERIFY(QDir().mkpath(deep));
     QVERIFY(makeFile(deep + QStringLiteral("/x.gif")));
     m_form->setDirPath(deep);
     QCOMPARE(m_form->listCount(), 1);
 
-    QVERIFY(QDir(folder() + QStringLiteral("/sub")).removeRecursively());
+    if (renamed)
+        QVERIFY(QDir().rename(sub, folder() + QStringLiteral("/elsewhere")));
+    else
+        QVERIFY(QDir(sub).removeRecursively());
 
     QTRY_COMPARE(m_form->dirPath(), QDir::toNativeSeparators(folder()));
     QCOMPARE(fileNames(), QStringList({ "a.gif", "c.gif", "e.gif" }));
