@@ -28,6 +28,20 @@ namespace {
         return { left, top, right - left, bottom - top };
     }
 
+    void composeRow(std::uint32_t *out, const std::uint8_t *indices, int count,
+        const std::uint32_t *palette, int transparent)
+    {
+        if (transparent < 0) {
+            for (int x = 0; x < count; ++x)
+                out[x] = palette[indices[x]];
+        } else {
+            for (int x = 0; x < count; ++x) {
+                if (indices[x] != transparent)
+                    out[x] = palette[indices[x]];
+            }
+        }
+    }
+
     // Rows of an interlaced image arrive in four passes: every 8th row from 0,
     // every 8th from 4, every 4th from 2, every 2nd from 1.
     class RowOrder
@@ -78,6 +92,8 @@ GifDecoder::Status GifDecoder::open(const std::string &path)
     close();
     if (!m_source.open(path))
         return Status::CannotOpen;
+    m_cache.setBudget(m_cacheBudget);
+    m_cache.begin();
     const Status status = start();
     if (status != Status::Ok)
         close();
@@ -88,6 +104,8 @@ GifDecoder::Status GifDecoder::openMemory(const unsigned char *data, std::size_t
 {
     close();
     m_source.openMemory(data, size);
+    m_cache.setBudget(m_cacheBudget);
+    m_cache.begin();
     const Status status = start();
     if (status != Status::Ok)
         close();
@@ -111,6 +129,9 @@ void GifDecoder::close()
     m_loopSeen = false;
     m_frameIndex = -1;
     m_changed = {};
+    m_cache.drop();
+    m_replaying = false;
+    m_replayNext = 0;
 }
 
 bool GifDecoder::isOpen() const
@@ -120,6 +141,20 @@ bool GifDecoder::isOpen() const
 
 GifDecoder::Status GifDecoder::rewind()
 {
+    if (m_cache.isComplete()) {
+        m_canvas.clear();
+        m_lastDisposal = Disposal::Keep;
+        m_lastArea = {};
+        m_frameIndex = -1;
+        m_replaying = true;
+        m_replayNext = 0;
+        if (decodeNext() != Status::Ok)
+            return Status::EndOfStream;
+        m_changed = { 0, 0, m_width, m_height };
+        return Status::Ok;
+    }
+    // Only the first pass is recorded: one that did not fit will not fit later.
+    m_cache.drop();
     if (!m_source.isOpen() || !m_source.rewind())
         return Status::EndOfStream;
     const int width = m_width;
@@ -173,6 +208,32 @@ GifDecoder::Status GifDecoder::decodeNext()
         return Status::EndOfStream;
     m_changed = {};
     disposePrevious();
+    const Status status = m_replaying ? replayNext() : streamNext();
+    if (status == Status::EndOfStream)
+        m_cache.finish();
+    return status;
+}
+
+GifDecoder::Status GifDecoder::replayNext()
+{
+    if (m_replayNext >= m_cache.imageCount())
+        return Status::EndOfStream;
+    if (cancelled())
+        return Status::Cancelled;
+    const GifLoopCache::Image &image = m_cache.image(m_replayNext++);
+    if (image.disposal == Disposal::Previous && !image.area.isEmpty())
+        saveForPrevious(image.area);
+    for (std::size_t i = image.firstRow; i < image.firstRow + image.rowCount; ++i) {
+        const GifLoopCache::Row &row = m_cache.row(i);
+        composeRow(m_canvas.data() + std::size_t(row.y) * m_width + row.x, row.indices, row.count,
+            image.palette, image.transparent);
+    }
+    endImage(image.disposal, image.area, image.delayMs);
+    return Status::Ok;
+}
+
+GifDecoder::Status GifDecoder::streamNext()
+{
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(m_gif, &type) == GIF_ERROR)
@@ -210,20 +271,17 @@ GifDecoder::Status GifDecoder::readImage()
     const GifRect visible = clipped(image, m_width, m_height);
     const ColorMapObject *colours = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
 
+    const int delayMs = hundredths <= 1 ? ShortDelayMs : hundredths * 10;
     if (visible.isEmpty()) {
         if (!skipImageData())
             return Status::EndOfStream;
+        m_cache.addImage(visible, {}, transparent, disposal, delayMs);
     } else {
         // Decoding cost follows the image's area, not the canvas's.
         if (!colours || std::int64_t(image.width) * image.height > MaxCanvasArea)
             return Status::EndOfStream;
-        if (disposal == Disposal::Previous) {
-            m_saved.resize(std::size_t(visible.width) * visible.height);
-            for (int y = 0; y < visible.height; ++y)
-                std::memcpy(m_saved.data() + std::size_t(y) * visible.width,
-                    m_canvas.data() + std::size_t(visible.y + y) * m_width + visible.x,
-                    std::size_t(visible.width) * sizeof(std::uint32_t));
-        }
+        if (disposal == Disposal::Previous)
+            saveForPrevious(visible);
 
         std::uint32_t palette[256];
         std::fill(std::begin(palette), std::end(palette), 0xff000000u);
@@ -233,6 +291,7 @@ GifDecoder::Status GifDecoder::readImage()
             palette[i] = 0xff000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8)
                 | std::uint32_t(c.Blue);
         }
+        m_cache.addImage(visible, palette, transparent, disposal, delayMs);
 
         m_line.resize(std::size_t(image.width));
         RowOrder order(image.height, desc.Interlace);
@@ -249,16 +308,9 @@ GifDecoder::Status GifDecoder::readImage()
                 continue;
             --visibleRowsLeft;
             const unsigned char *indices = m_line.data() + (visible.x - image.x);
-            std::uint32_t *out = m_canvas.data() + std::size_t(y) * m_width + visible.x;
-            if (transparent < 0) {
-                for (int x = 0; x < visible.width; ++x)
-                    out[x] = palette[indices[x]];
-            } else {
-                for (int x = 0; x < visible.width; ++x) {
-                    if (indices[x] != transparent)
-                        out[x] = palette[indices[x]];
-                }
-            }
+            composeRow(m_canvas.data() + std::size_t(y) * m_width + visible.x, indices,
+                visible.width, palette, transparent);
+            m_cache.addRow(visible.x, y, indices, visible.width);
         }
         // The rest of the image lies off the canvas: step over its data
         // without decoding it.
@@ -266,12 +318,31 @@ GifDecoder::Status GifDecoder::readImage()
             return Status::EndOfStream;
     }
 
-    m_lastDisposal = disposal;
-    m_lastArea = visible;
-    m_changed = m_changed.united(visible);
-    ++m_frameIndex;
-    m_delayMs = hundredths <= 1 ? ShortDelayMs : hundredths * 10;
+    endImage(disposal, visible, delayMs);
+    // An animation that plays once is never composed again; otherwise keep
+    // recording while the whole pass promises to fit.
+    if (m_frameIndex == 0 && !m_loopSeen)
+        m_cache.drop();
+    m_cache.checkBudget(m_source.readFraction());
     return Status::Ok;
+}
+
+void GifDecoder::saveForPrevious(const GifRect &area)
+{
+    m_saved.resize(std::size_t(area.width) * area.height);
+    for (int y = 0; y < area.height; ++y)
+        std::memcpy(m_saved.data() + std::size_t(y) * area.width,
+            m_canvas.data() + std::size_t(area.y + y) * m_width + area.x,
+            std::size_t(area.width) * sizeof(std::uint32_t));
+}
+
+void GifDecoder::endImage(Disposal disposal, const GifRect &area, int delayMs)
+{
+    m_lastDisposal = disposal;
+    m_lastArea = area;
+    m_changed = m_changed.united(area);
+    ++m_frameIndex;
+    m_delayMs = delayMs;
 }
 
 bool GifDecoder::skipImageData()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GifLoopCache.h"
 #include "GifRect.h"
 #include "GifSource.h"
 #include "PixelBuffer.h"
@@ -21,7 +22,9 @@ namespace vimbrel {
 // that follows it only.
 //
 // It holds the canvas, the part of it an image with "restore to previous"
-// covers, and one line of indices: never the whole file nor past frames.
+// covers, and one line of indices; and, while the first pass of an animation
+// that loops fits the loop cache's budget, the indices of that pass, so that
+// later passes are composed from memory instead of decoded again.
 //
 // Pixels are 0xAARRGGBB; alpha is 0 or 255 and a transparent pixel is 0, so
 // the canvas is premultiplied and straight alike.
@@ -63,8 +66,14 @@ public:
     // no further complete image can be read; the canvas is then undefined
     // until rewind().
     Status decodeNext();
-    // Starts the stream again from its first image (decoded onto a cleared canvas).
+    // Starts the stream again from its first image (decoded onto a cleared
+    // canvas): from the loop cache when it holds the whole pass.
     Status rewind();
+    // True while the frames come from the loop cache.
+    bool isReplaying() const { return m_replaying; }
+    const GifLoopCache &loopCache() const { return m_cache; }
+    // Takes effect at the next open().
+    void setLoopCacheBudget(std::size_t bytes) { m_cacheBudget = bytes; }
 
     // Checked between lines; lets another thread abandon a long decode.
     void setCancelFlag(const std::atomic<bool> *cancel) { m_cancel = cancel; }
@@ -85,10 +94,14 @@ public:
     static const char *statusText(Status status);
 
 private:
-    enum class Disposal { Keep, Background, Previous };
+    using Disposal = GifDisposal;
 
     Status start();
+    Status streamNext();
+    Status replayNext();
     Status readImage();
+    void saveForPrevious(const GifRect &area);
+    void endImage(Disposal disposal, const GifRect &area, int delayMs);
     bool readExtension();
     bool composeImage(const GifRect &image, const GifRect &visible);
     bool skipImageData();
@@ -120,6 +133,11 @@ private:
     GifRect m_changed;
     int m_loopCount = NoLoopExtension;
     bool m_loopSeen = false;
+
+    std::size_t m_cacheBudget = GifLoopCache::DefaultBudget;
+    GifLoopCache m_cache;
+    bool m_replaying = false;
+    std::size_t m_replayNext = 0;
 };
 
 } // namespace vimbrel

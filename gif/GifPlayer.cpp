@@ -154,6 +154,13 @@ void GifPlayer::decodeAhead()
     m_ahead = Ahead::Finished;
 }
 
+int GifPlayer::loopCount() const
+{
+    // The decoding thread sets it when the animation ends.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loopCount;
+}
+
 bool GifPlayer::isAnimating() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

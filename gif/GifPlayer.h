@@ -23,9 +23,10 @@ namespace vimbrel {
 // delay, on the steady clock, however late the owner wakes up.
 //
 // Memory: the shown frame, the decoder's canvas (one frame ahead), the area
-// kept for "restore to previous" and one line of indices.
+// kept for "restore to previous" and one line of indices; plus the decoder's
+// loop cache when the animation's pass fits it.
 //
-// Loops re-read the file from its start. A repeat count n plays n + 1 times,
+// Loops replay the decoder's loop cache, or re-read the file from its start. A repeat count n plays n + 1 times,
 // as browsers do; without a loop extension the animation plays once and
 // stays on its last frame.
 class GifPlayer
@@ -53,7 +54,7 @@ public:
     long long framesShown() const { return m_framesShown; }
     int frameIndex() const { return m_frameIndex; }
     int delayMs() const { return m_delayMs; }
-    int loopCount() const { return m_loopCount; }
+    int loopCount() const;
 
     // False once the last frame of the last pass is on show.
     bool isAnimating() const;

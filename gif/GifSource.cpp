@@ -30,6 +30,8 @@ void GifSource::openMemory(const unsigned char *data, std::size_t size)
     m_memorySize = size;
     m_memoryPos = 0;
     m_memoryOpen = true;
+    m_size = size;
+    m_handedOut = 0;
 }
 
 void GifSource::close()
@@ -39,6 +41,7 @@ void GifSource::close()
     m_memory = nullptr;
     m_memorySize = 0;
     m_bufferPos = m_bufferEnd = 0;
+    m_handedOut = m_size = 0;
     m_buffer.clear();
     m_buffer.shrink_to_fit();
 }
@@ -48,9 +51,15 @@ bool GifSource::isOpen() const
     return m_memoryOpen || fileIsOpen();
 }
 
+double GifSource::readFraction() const
+{
+    return m_size ? double(m_handedOut) / double(m_size) : 0.0;
+}
+
 bool GifSource::rewind()
 {
     m_bufferPos = m_bufferEnd = 0;
+    m_handedOut = 0;
     if (m_memoryOpen) {
         m_memoryPos = 0;
         return true;
@@ -65,13 +74,16 @@ std::size_t GifSource::read(unsigned char *data, std::size_t size)
         if (count > 0)
             std::memcpy(data, m_memory + m_memoryPos, count);
         m_memoryPos += count;
+        m_handedOut += count;
         return count;
     }
     std::size_t total = 0;
     while (total < size) {
         if (m_bufferPos == m_bufferEnd) {
-            if (size - total >= BufferSize)
-                return total + readFile(data + total, size - total);
+            if (size - total >= BufferSize) {
+                total += readFile(data + total, size - total);
+                break;
+            }
             if (m_buffer.size() != BufferSize)
                 m_buffer.resize(BufferSize);
             m_bufferPos = 0;
@@ -84,6 +96,7 @@ std::size_t GifSource::read(unsigned char *data, std::size_t size)
         m_bufferPos += count;
         total += count;
     }
+    m_handedOut += total;
     return total;
 }
 
@@ -109,6 +122,9 @@ bool GifSource::open(const std::string &path)
         return false;
     }
     m_handle = handle;
+    LARGE_INTEGER size = {};
+    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0)
+        m_size = std::size_t(size.QuadPart);
     return true;
 }
 
@@ -163,6 +179,7 @@ bool GifSource::open(const std::string &path)
         closeFile();
         return false;
     }
+    m_size = info.st_size > 0 ? std::size_t(info.st_size) : 0;
     return true;
 }
 

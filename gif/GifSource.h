@@ -30,6 +30,8 @@ public:
     bool rewind();
     // Fills up to size bytes; returns how many were read (0 at the end or on error).
     std::size_t read(unsigned char *data, std::size_t size);
+    // How far reading has gone since the start, 0 to 1 (0 when the size is unknown).
+    double readFraction() const;
 
 private:
     std::size_t readFile(unsigned char *data, std::size_t size);
@@ -42,6 +44,8 @@ private:
     std::vector<unsigned char> m_buffer;
     std::size_t m_bufferPos = 0;
     std::size_t m_bufferEnd = 0;
+    std::size_t m_handedOut = 0;
+    std::size_t m_size = 0;
     const unsigned char *m_memory = nullptr;
     std::size_t m_memorySize = 0;
     std::size_t m_memoryPos = 0;
