@@ -18,6 +18,7 @@ public:
         PathFileAccessError = 75,
         PathNotFound = 76,
         LaunchFailed = 5,
+        InvalidPropertyValue = 380,
         SettingsWriteFailed = 31036,
     };
 
@@ -26,6 +27,25 @@ public:
         : m_number(number)
         , m_description(std::move(description))
     {
+    }
+
+    // The failures the window's controls and the fakes standing in for them
+    // share, worded once.
+    static Failure fileNotFound(const QString &path)
+    {
+        return Failure(FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
+    }
+    static Failure pathNotFound(const QString &path)
+    {
+        return Failure(PathNotFound, QStringLiteral("Dossier introuvable : ") + path);
+    }
+    static Failure deviceUnavailable(const QString &drive)
+    {
+        return Failure(DeviceUnavailable, QStringLiteral("Lecteur non disponible : ") + drive);
+    }
+    static Failure invalidPropertyValue()
+    {
+        return Failure(InvalidPropertyValue, QStringLiteral("Valeur de propriété non valide"));
     }
 
     int number() const { return m_number; }

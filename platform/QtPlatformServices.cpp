@@ -102,8 +102,7 @@ QString nativePath(const QString &path)
 
 Failure notFound(const QString &path)
 {
-    return Failure(
-        Failure::FileNotFound, QStringLiteral("Fichier introuvable : %1").arg(nativePath(path)));
+    return Failure::fileNotFound(nativePath(path));
 }
 
 Failure nameTaken(const QString &newPath)

@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "Failure.h"
 #include "FolderReader.h"
+#include "PendingGifs.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -92,17 +93,6 @@ QString entryText(const QString &folder)
     return folder.mid(folder.lastIndexOf(u'/') + 1);
 }
 
-// Mount points as keys: a drive text and the mount point the system reports
-// must meet, whatever the case of a drive letter.
-QString mountKey(const QString &cleanPath)
-{
-#ifdef Q_OS_WIN
-    return cleanPath.toLower();
-#else
-    return cleanPath;
-#endif
-}
-
 QString joined(const QString &folder, const QString &name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
@@ -110,8 +100,9 @@ QString joined(const QString &folder, const QString &name)
 
 } // namespace
 
-DirList::DirList(QWidget *parent)
+DirList::DirList(QWidget *parent, PendingGifs *pendingGifs)
     : QListWidget(parent)
+    , m_pendingGifs(pendingGifs)
 {
     setUniformItemSizes(true);
     setIconSize(QSize(16, 16));
@@ -128,7 +119,7 @@ DirList::DirList(QWidget *parent)
     // folder; that is no visit, so choosing its drive still goes to the drive.
     try {
         const QString current = FolderReader::cleanPath(QDir::currentPath());
-        fill(current, FolderReader::read(current, FolderReader::SubFolders, current));
+        fill(current, read(current, current));
     } catch (const Failure &) {
     }
 }
@@ -142,31 +133,41 @@ void DirList::setPath(const QString &path)
 {
     const QString clean = FolderReader::cleanPath(path);
     if (clean.isEmpty())
-        FolderReader::throwNotFound(path);
+        throw Failure::pathNotFound(path);
 
     // Only a mount point is a key here: the path names a drive, which leads
     // back to the folder last visited on it.
-    const auto last = m_lastVisited.constFind(mountKey(clean));
-    if (last != m_lastVisited.constEnd() && *last != clean) {
-        const QString folder = *last;
+    const QString last = m_driveMemory.lastVisited(clean);
+    if (!last.isEmpty() && last != clean) {
+        const QString folder = last;
         try {
-            fill(folder, FolderReader::read(folder, FolderReader::SubFolders, folder));
+            fill(folder, read(folder, folder));
             visit(folder);
             return;
         } catch (const Failure &) {
             // Gone or closed since: the drive's own root it is.
         }
     }
-    fill(clean, FolderReader::read(clean, FolderReader::SubFolders, path));
+    fill(clean, read(clean, path));
     visit(clean);
+}
+
+FolderNames DirList::read(const QString &cleanPath, const QString &shownPath)
+{
+    if (!m_pendingGifs)
+        return FolderReader::read(cleanPath, FolderReader::SubFolders, shownPath);
+    FolderNames gifs;
+    FolderNames subFolders
+        = FolderReader::read(cleanPath, FolderReader::SubFolders, shownPath, &gifs);
+    m_pendingGifs->keep(cleanPath, std::move(gifs));
+    return subFolders;
 }
 
 void DirList::refresh()
 {
     if (m_path.isEmpty())
         return;
-    const FolderNames subFolders
-        = FolderReader::read(m_path, FolderReader::SubFolders, path(), FolderReader::Disk);
+    const FolderNames subFolders = FolderReader::read(m_path, FolderReader::SubFolders, path());
     BusyCursor::stillBusy();
     const QStringList texts = textsFor(m_ancestors, subFolders);
     bool same = count() == texts.size();
@@ -233,7 +234,7 @@ void DirList::fill(const QString &cleanPath, const FolderNames &subFolders)
 
 void DirList::visit(const QString &cleanPath)
 {
-    m_lastVisited.insert(mountKey(QDir::cleanPath(QStorageInfo(cleanPath).rootPath())), cleanPath);
+    m_driveMemory.visit(QStorageInfo(cleanPath).rootPath(), cleanPath);
 }
 
 void DirList::open(int row)
@@ -244,8 +245,7 @@ void DirList::open(int row)
         = isAncestor(row) ? m_ancestors.at(row) : joined(m_path, item(row)->text());
     const BusyCursor busy;
     try {
-        const FolderNames subFolders = FolderReader::read(
-            target, FolderReader::SubFolders, QDir::toNativeSeparators(target));
+        const FolderNames subFolders = read(target, QDir::toNativeSeparators(target));
         const bool moved = target != m_path;
         fill(target, subFolders);
         visit(target);

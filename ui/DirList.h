@@ -1,9 +1,11 @@
 #pragma once
 
-#include <QHash>
+#include "DriveMemory.h"
+
 #include <QListWidget>
 
 class FolderNames;
+class PendingGifs;
 
 // The directory list in the classic style: the folders from the root down to
 // the current one, shown open and indented, then the current folder's
@@ -13,7 +15,9 @@ class DirList : public QListWidget
     Q_OBJECT
 
 public:
-    explicit DirList(QWidget *parent = nullptr);
+    // `pendingGifs`, when given, receives the GIFs of each folder read, for
+    // the file list that follows within the same event.
+    explicit DirList(QWidget *parent = nullptr, PendingGifs *pendingGifs = nullptr);
 
     QString path() const;
     // Moves to `path`. A drive's mount point given alone moves to the folder
@@ -44,6 +48,8 @@ private:
     // sub-folders, already read.
     void fill(const QString &cleanPath, const FolderNames &subFolders);
     QStringList textsFor(const QStringList &ancestors, const FolderNames &subFolders) const;
+    // Reads the sub-folders of `cleanPath`, setting its GIFs aside.
+    FolderNames read(const QString &cleanPath, const QString &shownPath);
     void visit(const QString &cleanPath);
     void open(int row);
     int depth(int row) const;
@@ -51,6 +57,6 @@ private:
 
     QString m_path; // clean, '/' separators
     QStringList m_ancestors; // clean paths from the root down to m_path
-    // The folder last visited in this run, by the mount point that holds it.
-    QHash<QString, QString> m_lastVisited;
+    DriveMemory m_driveMemory;
+    PendingGifs *m_pendingGifs;
 };

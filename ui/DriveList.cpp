@@ -36,8 +36,7 @@ void DriveList::setDrive(const QString &drive)
 {
     const QStringList drives = Drives::mounted();
     if (!Drives::isAvailable(drive, drives))
-        throw Failure(
-            Failure::DeviceUnavailable, QStringLiteral("Lecteur non disponible : ") + drive);
+        throw Failure::deviceUnavailable(drive);
     fill(drives, Drives::normalise(drive));
 }
 

@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "Failure.h"
 #include "FolderReader.h"
+#include "PendingGifs.h"
 
 #include <QAbstractListModel>
 #include <QDir>
@@ -79,9 +80,10 @@ int buttonNumber(Qt::MouseButton button)
 
 } // namespace
 
-FileList::FileList(QWidget *parent)
+FileList::FileList(QWidget *parent, PendingGifs *pendingGifs)
     : QListView(parent)
     , m_model(new FileListModel(this))
+    , m_pendingGifs(pendingGifs)
 {
     setUniformItemSizes(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -142,8 +144,9 @@ int FileList::reread()
 {
     if (m_path.isEmpty())
         return -1;
-    FolderNames names
-        = FolderReader::read(m_path, FolderReader::GifFiles, path(), FolderReader::Disk);
+    if (m_pendingGifs)
+        m_pendingGifs->take(m_path); // older than what is read now
+    FolderNames names = FolderReader::read(m_path, FolderReader::GifFiles, path());
     BusyCursor::stillBusy();
     // An unchanged folder leaves the rows, and what a user is doing with
     // them, alone.
@@ -193,8 +196,12 @@ int FileList::reread()
 
 void FileList::load(const QString &cleanPath, const QString &shownPath, bool fromDisk)
 {
-    FolderNames names = FolderReader::read(cleanPath, FolderReader::GifFiles, shownPath,
-        fromDisk ? FolderReader::Disk : FolderReader::SetAsideOrDisk);
+    std::optional<FolderNames> setAside;
+    if (m_pendingGifs)
+        setAside = m_pendingGifs->take(cleanPath);
+    FolderNames names = setAside && !fromDisk
+        ? std::move(*setAside)
+        : FolderReader::read(cleanPath, FolderReader::GifFiles, shownPath);
     BusyCursor::stillBusy();
     const QScopedValueRollback<bool> quiet(m_quiet, true);
     m_model->setNames(std::move(names));
@@ -223,7 +230,7 @@ int FileList::listIndex() const
 void FileList::setListIndex(int index)
 {
     if (index < -1 || index >= listCount())
-        throw Failure(380, QStringLiteral("Valeur de propriété non valide"));
+        throw Failure::invalidPropertyValue();
     const QScopedValueRollback<bool> quiet(m_quiet, true);
     if (index < 0) {
         selectionModel()->clear();

@@ -3,6 +3,7 @@
 #include <QListView>
 
 class FileListModel;
+class PendingGifs;
 
 // The file list: the names of a folder's files matching "*.gif" in any case,
 // dot files hidden, sorted by name ignoring case. Listing reads only names and
@@ -12,7 +13,9 @@ class FileList : public QListView
     Q_OBJECT
 
 public:
-    explicit FileList(QWidget *parent = nullptr);
+    // `pendingGifs`, when given, is where the directory list sets aside the
+    // GIFs of the folder it read, which setPath then takes.
+    explicit FileList(QWidget *parent = nullptr, PendingGifs *pendingGifs = nullptr);
 
     QString path() const;
     // Re-reads `folder` and leaves no selection. Throws Failure for a folder
@@ -53,6 +56,7 @@ private:
     void userSelectionChanged();
 
     FileListModel *m_model;
+    PendingGifs *m_pendingGifs;
     QString m_path; // clean, '/' separators
     // Set while code changes the selection, whose signals are then not the user's.
     bool m_quiet = false;

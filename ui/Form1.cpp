@@ -8,6 +8,7 @@
 #include "FolderWatcher.h"
 #include "GifView.h"
 #include "KeyCodes.h"
+#include "PendingGifs.h"
 #include "StatusBar.h"
 #include "SystemColours.h"
 #include "Twips.h"
@@ -222,12 +223,15 @@ void Form1::buildControls()
     place(m_drive1, Drive1Place);
     setColour(m_drive1, { QPalette::Base, QPalette::Button }, SystemColours::ThreeDLight);
 
-    m_dir1 = new DirList(m_frame1);
+    // The directory list sets aside the GIFs it meets for the file list,
+    // which follows it within the same event.
+    auto *pendingGifs = new PendingGifs(this);
+    m_dir1 = new DirList(m_frame1, pendingGifs);
     m_dir1->setObjectName(QStringLiteral("Dir1"));
     place(m_dir1, Dir1Place);
     setColour(m_dir1, { QPalette::Base }, SystemColours::ThreeDLight);
 
-    m_file1 = new FileList(m_frame1);
+    m_file1 = new FileList(m_frame1, pendingGifs);
     m_file1->setObjectName(QStringLiteral("File1"));
     place(m_file1, File1Place);
     setColour(m_file1, { QPalette::Base }, SystemColours::ToolTipBackground);

@@ -3,6 +3,7 @@
 
 #include "Failure.h"
 #include "ListsFixture.h"
+#include "PendingGifs.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -55,6 +56,7 @@ private:
     QPoint rowCentre(int row) const;
 
     std::unique_ptr<QTemporaryDir> m_sandbox;
+    std::unique_ptr<PendingGifs> m_pendingGifs;
     std::unique_ptr<FileList> m_list;
     std::unique_ptr<QSignalSpy> m_selections;
     std::unique_ptr<QSignalSpy> m_doubleClicks;
@@ -74,7 +76,8 @@ void FileListTest::init()
     QVERIFY(QFile::link(f + QStringLiteral("/b.gif"), f + QStringLiteral("/link.gif")));
     QVERIFY(QFile::link(f + QStringLiteral("/gone.gif"), f + QStringLiteral("/dangling.gif")));
 
-    m_list = std::make_unique<FileList>();
+    m_pendingGifs = std::make_unique<PendingGifs>();
+    m_list = std::make_unique<FileList>(nullptr, m_pendingGifs.get());
     m_list->setPath(f);
     m_selections = std::make_unique<QSignalSpy>(m_list.get(), &FileList::selectionMade);
     m_doubleClicks = std::make_unique<QSignalSpy>(m_list.get(), &FileList::entryDoubleClicked);
@@ -87,6 +90,7 @@ void FileListTest::cleanup()
     m_doubleClicks.reset();
     m_presses.reset();
     m_list.reset();
+    m_pendingGifs.reset();
     m_sandbox.reset();
 }
 
@@ -451,8 +455,9 @@ void FileListTest::followingTheDirectoryListGivesTheSameNames()
     // The directory list reads the folder first and sets its GIFs aside for
     // the file list: the same rules must hold for them.
     const QStringList fromDisk = names();
-    FileList list;
-    DirList dirs;
+    PendingGifs pendingGifs;
+    FileList list(nullptr, &pendingGifs);
+    DirList dirs(nullptr, &pendingGifs);
     dirs.setPath(folder());
     list.setPath(folder());
     QStringList taken;
@@ -466,15 +471,19 @@ void FileListTest::namesSetAsideDoNotOutliveTheEvent_data()
 {
     QTest::addColumn<bool>("backToTheEventLoop");
     QTest::addColumn<bool>("byRefresh");
-    QTest::newRow("next event, setPath") << true << false;
-    QTest::newRow("same event, refresh") << false << true;
+    QTest::addColumn<bool>("newFileShown");
+    QTest::newRow("next event, setPath") << true << false << true;
+    QTest::newRow("same event, refresh") << false << true << true;
+    // The one pass over the folder: the directory list's reading is taken.
+    QTest::newRow("same event, setPath") << false << false << false;
 }
 
 void FileListTest::namesSetAsideDoNotOutliveTheEvent()
 {
     QFETCH(bool, backToTheEventLoop);
     QFETCH(bool, byRefresh);
-    DirList dirs;
+    QFETCH(bool, newFileShown);
+    DirList dirs(nullptr, m_pendingGifs.get());
     dirs.setPath(folder());
     if (backToTheEventLoop)
         QCoreApplication::processEvents();
@@ -483,7 +492,7 @@ void FileListTest::namesSetAsideDoNotOutliveTheEvent()
         m_list->refresh();
     else
         m_list->setPath(folder());
-    QVERIFY2(names().contains(QStringLiteral("new.gif")), qPrintable(names().join(u' ')));
+    QCOMPARE(names().contains(QStringLiteral("new.gif")), newFileShown);
 }
 
 QTEST_MAIN(FileListTest)

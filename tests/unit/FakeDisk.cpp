@@ -1,10 +1,10 @@
 #include "FakeDisk.h"
 
 #include "Failure.h"
+#include "FolderReader.h"
+#include "ImageNames.h"
 
 #include <QDir>
-
-#include <algorithm>
 
 void FakeDisk::addDrive(const QString &root, bool readable)
 {
@@ -87,7 +87,7 @@ FakeDisk::File &FakeDisk::fileRef(const QString &path)
 void FakeDisk::removeFile(const QString &path)
 {
     if (!fileExists(path))
-        throw Failure(Failure::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
+        throw Failure::fileNotFound(path);
     const QString cleaned = clean(path);
     m_folders[folderOf(cleaned)].remove(nameOf(cleaned));
 }
@@ -95,9 +95,9 @@ void FakeDisk::removeFile(const QString &path)
 void FakeDisk::renameFile(const QString &oldPath, const QString &newPath)
 {
     if (!fileExists(oldPath))
-        throw Failure(Failure::FileNotFound, QStringLiteral("Fichier introuvable : ") + oldPath);
+        throw Failure::fileNotFound(oldPath);
     if (!folderExists(folderOf(clean(newPath))))
-        throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + newPath);
+        throw Failure::pathNotFound(newPath);
     if (fileExists(newPath))
         throw Failure(
             Failure::FileAlreadyExists, QStringLiteral("Le fichier existe déjà : ") + newPath);
@@ -115,16 +115,10 @@ QStringList FakeDisk::gifNames(const QString &folder) const
 {
     QStringList shown;
     for (const QString &name : names(folder)) {
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        if (name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+        if (ImageNames::isListed(name))
             shown.append(name);
     }
-    std::sort(shown.begin(), shown.end(), [](const QString &a, const QString &b) {
-        const int byName = a.compare(b, Qt::CaseInsensitive);
-        return byName != 0 ? byName < 0 : a < b;
-    });
-    return shown;
+    return FolderNames::sorted(shown).toStringList();
 }
 
 QString FakeDisk::clean(const QString &path)

@@ -42,8 +42,8 @@ public:
 
     // Every name in the folder, in storage order.
     QStringList names(const QString &folder) const;
-    // What a file list with the pattern "*.gif" shows: matching names in any
-    // case, dot files hidden, sorted by name ignoring case.
+    // What the file list shows, by the same rules: the names ImageNames
+    // lists, in the list order.
     QStringList gifNames(const QString &folder) const;
 
     static QString clean(const QString &path);

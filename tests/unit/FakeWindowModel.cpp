@@ -18,7 +18,7 @@ void FakeWindowModel::placeLists(const QString &drive, const QString &dirPath)
 {
     m_drive = drive;
     m_dirPath = dirPath;
-    m_lastFolderOnDrive.insert(drive, dirPath);
+    m_driveMemory.visit(drive, dirPath);
     m_filePath = dirPath;
     m_files = m_disk.gifNames(dirPath);
     m_listIndex = -1;
@@ -34,8 +34,7 @@ void FakeWindowModel::closeWindow()
 void FakeWindowModel::setDrive(const QString &drive)
 {
     if (!m_disk.isDrive(drive) || !m_disk.driveReadable(drive))
-        throw Failure(
-            Failure::DeviceUnavailable, QStringLiteral("Lecteur non disponible : ") + drive);
+        throw Failure::deviceUnavailable(drive);
     m_drive = drive;
     events().drive1Change();
 }
@@ -43,16 +42,16 @@ void FakeWindowModel::setDrive(const QString &drive)
 void FakeWindowModel::setDirPath(const QString &path)
 {
     QString target = path;
-    if (m_disk.isDrive(path) && m_lastFolderOnDrive.contains(path))
-        target = m_lastFolderOnDrive.value(path);
+    const QString last = m_disk.isDrive(path) ? m_driveMemory.lastVisited(path) : QString();
+    if (!last.isEmpty())
+        target = last;
     const QString drive = m_disk.driveOf(target);
     if (drive.isEmpty() || !m_disk.driveReadable(drive))
-        throw Failure(Failure::DeviceUnavailable,
-            QStringLiteral("Lecteur non disponible : ") + (drive.isEmpty() ? path : drive));
+        throw Failure::deviceUnavailable(drive.isEmpty() ? path : drive);
     if (!m_disk.folderExists(target))
-        throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + target);
+        throw Failure::pathNotFound(target);
     m_dirPath = target;
-    m_lastFolderOnDrive.insert(drive, target);
+    m_driveMemory.visit(drive, target);
     events().dir1Change();
 }
 
@@ -60,10 +59,9 @@ void FakeWindowModel::checkFolder(const QString &folder) const
 {
     const QString drive = m_disk.driveOf(folder);
     if (drive.isEmpty() || !m_disk.driveReadable(drive))
-        throw Failure(
-            Failure::DeviceUnavailable, QStringLiteral("Lecteur non disponible : ") + drive);
+        throw Failure::deviceUnavailable(drive);
     if (!m_disk.folderExists(folder))
-        throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + folder);
+        throw Failure::pathNotFound(folder);
 }
 
 void FakeWindowModel::refreshDirs()
@@ -120,7 +118,7 @@ void FakeWindowModel::setListIndex(int index)
     if (index < -1 || index >= m_files.size()) {
         m_errors.append(
             QStringLiteral("setListIndex(%1) with %2 entries").arg(index).arg(m_files.size()));
-        throw Failure(380, QStringLiteral("Valeur de propriété non valide"));
+        throw Failure::invalidPropertyValue();
     }
     m_listIndex = index;
     events().file1Click();
@@ -163,15 +161,14 @@ void FakeWindowModel::userPickDrive(const QString &drive)
 void FakeWindowModel::userOpenFolder(const QString &path)
 {
     m_dirPath = path;
-    m_lastFolderOnDrive.insert(m_disk.driveOf(path), path);
+    m_driveMemory.visit(m_disk.driveOf(path), path);
     events().dir1Change();
 }
 
 void FakeWindowModel::userOpenFolderThatFails(const QString &path)
 {
     Q_ASSERT(!m_disk.folderExists(path));
-    events().dir1OpenFailed(
-        Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + path));
+    events().dir1OpenFailed(Failure::pathNotFound(path));
 }
 
 void FakeWindowModel::userClickFile(int index)

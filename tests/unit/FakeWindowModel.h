@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DriveMemory.h"
 #include "WindowModel.h"
 
 #include <QHash>
@@ -104,7 +105,7 @@ private:
     bool m_menuVisible = true;
     QString m_drive;
     QString m_dirPath;
-    QHash<QString, QString> m_lastFolderOnDrive;
+    DriveMemory m_driveMemory;
     QString m_filePath;
     QStringList m_files;
     int m_listIndex = -1;

@@ -155,7 +155,7 @@ qint64 ScriptedServices::fileLength(const QString &path)
 {
     throwIfFailing(Operation::Length);
     if (!m_disk.fileExists(path))
-        throw Failure(Failure::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
+        throw Failure::fileNotFound(path);
     return m_disk.file(path).length;
 }
 

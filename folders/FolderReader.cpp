@@ -1,11 +1,10 @@
 #include "FolderReader.h"
 
 #include "Failure.h"
+#include "ImageNames.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,15 +24,6 @@ namespace {
 {
     throw Failure(
         Failure::PathFileAccessError, QStringLiteral("Accès au dossier refusé : ") + shownPath);
-}
-
-bool isGifName(const char *name, size_t length)
-{
-    if (length < 4)
-        return false;
-    const char *suffix = name + length - 4;
-    return suffix[0] == '.' && (suffix[1] | 0x20) == 'g' && (suffix[2] | 0x20) == 'i'
-        && (suffix[3] | 0x20) == 'f';
 }
 
 char16_t folded(char16_t c)
@@ -117,23 +107,6 @@ private:
     std::vector<Keyed> m_keyed;
 };
 
-// The GIF names met while the directory list read a folder, kept for the file
-// list, which reads the same folder next, in the same event: one pass over a
-// folder of 100,000 entries instead of two. They are dropped when control goes
-// back to the event loop, so no later reading is served from them.
-struct PendingGifs
-{
-    QString folder;
-    Collector names;
-    bool valid = false;
-};
-
-PendingGifs &pendingGifs()
-{
-    static PendingGifs pending;
-    return pending;
-}
-
 } // namespace
 
 QStringList FolderNames::toStringList() const
@@ -155,38 +128,31 @@ QString FolderReader::cleanPath(const QString &path)
     return QDir::cleanPath(absolute);
 }
 
-void FolderReader::throwNotFound(const QString &shownPath)
+FolderNames FolderNames::sorted(const QStringList &names)
 {
-    throw Failure(Failure::PathNotFound, QStringLiteral("Dossier introuvable : ") + shownPath);
+    Collector collector;
+    for (const QString &name : names)
+        collector.add(name);
+    FolderNames sorted;
+    collector.take(sorted.m_chars, sorted.m_spans);
+    return sorted;
 }
 
 FolderNames FolderReader::read(
-    const QString &cleanPath, Kind kind, const QString &shownPath, Source source)
+    const QString &cleanPath, Kind kind, const QString &shownPath, FolderNames *gifsAside)
 {
     if (cleanPath.isEmpty())
-        throwNotFound(shownPath);
-
-    FolderNames names;
-    PendingGifs &pending = pendingGifs();
-    if (kind == GifFiles && pending.valid && pending.folder == cleanPath) {
-        pending.valid = false;
-        if (source == SetAsideOrDisk) {
-            pending.names.take(names.m_chars, names.m_spans);
-            return names;
-        }
-        pending.names = Collector();
-    }
+        throw Failure::pathNotFound(shownPath);
 
     Collector wanted;
-    Collector gifsAside;
-    // Only worth it where an event loop will drop them.
-    const bool setGifsAside = kind == SubFolders && QCoreApplication::instance();
+    Collector gifs;
+    const bool setGifsAside = kind == SubFolders && gifsAside;
 
 #ifdef Q_OS_UNIX
     DIR *dir = opendir(QFile::encodeName(cleanPath).constData());
     if (!dir) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
-            throwNotFound(shownPath);
+            throw Failure::pathNotFound(shownPath);
         throwAccessError(shownPath);
     }
     const int dirFd = dirfd(dir);
@@ -197,10 +163,10 @@ FolderNames FolderReader::read(
         if (!entry)
             break;
         const char *name = entry->d_name;
-        if (name[0] == '.')
+        if (ImageNames::isHidden(name))
             continue;
         const size_t length = std::strlen(name);
-        const bool gif = isGifName(name, length);
+        const bool gif = ImageNames::matchesPattern(name, length);
         if (kind == GifFiles && !gif)
             continue;
         unsigned char type = entry->d_type;
@@ -214,7 +180,7 @@ FolderNames FolderReader::read(
         if (type == (kind == SubFolders ? DT_DIR : DT_REG))
             into = &wanted;
         else if (setGifsAside && gif && type == DT_REG)
-            into = &gifsAside;
+            into = &gifs;
         if (!into)
             continue;
 
@@ -241,7 +207,7 @@ FolderNames FolderReader::read(
 #else
     const QFileInfo folder(cleanPath);
     if (!folder.isDir())
-        throwNotFound(shownPath);
+        throw Failure::pathNotFound(shownPath);
     if (!folder.isReadable())
         throwAccessError(shownPath);
     QDirIterator it(cleanPath,
@@ -249,29 +215,20 @@ FolderNames FolderReader::read(
     while (it.hasNext()) {
         it.next();
         const QString name = it.fileName();
-        if (name.startsWith(u'.'))
+        if (ImageNames::isHidden(name))
             continue;
-        const bool gif = name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive);
+        const bool gif = ImageNames::matchesPattern(name);
         const bool isFolder = it.fileInfo().isDir();
         if (kind == SubFolders ? isFolder : gif)
             wanted.add(name);
         else if (setGifsAside && gif && !isFolder)
-            gifsAside.add(name);
+            gifs.add(name);
     }
 #endif
 
-    if (setGifsAside) {
-        pending.folder = cleanPath;
-        pending.names = std::move(gifsAside);
-        if (!pending.valid) {
-            pending.valid = true;
-            QTimer::singleShot(0, QCoreApplication::instance(), [] {
-                PendingGifs &stale = pendingGifs();
-                stale.valid = false;
-                stale.names = Collector();
-            });
-        }
-    }
+    if (setGifsAside)
+        gifs.take(gifsAside->m_chars, gifsAside->m_spans);
+    FolderNames names;
     wanted.take(names.m_chars, names.m_spans);
     return names;
 }

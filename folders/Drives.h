@@ -4,14 +4,13 @@
 #include <QStringList>
 
 // The mounted volumes a user would pick as drives, read from the system each
-// time: the root first, then the real file systems by path. Pseudo file
-// systems (proc, sysfs, tmpfs, cgroup...), container layers and the system's
-// own mounts (/boot, /dev, /run except removable media, /snap) are left out.
+// time. What counts as a drive and how its text is written differ by system:
+// DrivesUnix.cpp and DrivesWindows.cpp, one of which the build takes.
 class Drives
 {
 public:
     // Drive texts: mount points with native separators ("/", "/media/usb",
-    // "c:\").
+    // "c:\"), the drives always there first, then the others by path.
     static QStringList mounted();
     // The drive of `drives` that holds `path` (longest mount point that is a
     // prefix of it), or an empty string.
@@ -23,4 +22,10 @@ public:
     static QString normalise(const QString &drive);
     // Whether a volume of this type mounted there is one a user would browse.
     static bool isUserVolume(const QByteArray &fileSystemType, const QString &mountPoint);
+    // Whether two paths that differ only in case name the same place.
+    static Qt::CaseSensitivity pathCase();
+
+private:
+    // Drives listed first whatever is mounted (the root on Unix).
+    static QStringList fixedDrives();
 };

@@ -19,6 +19,9 @@ public:
         return QStringView(m_chars.data() + span.start, qsizetype(span.length));
     }
     QStringList toStringList() const;
+    // `names` in the list order: by name ignoring case, names equal but for
+    // case in a fixed order.
+    static FolderNames sorted(const QStringList &names);
 
     struct Span
     {
@@ -33,33 +36,26 @@ private:
     std::vector<Span> m_spans;
 };
 
-// Reads the visible sub-folders or "*.gif" files of a folder from names and
+// Reads the visible sub-folders or image files of a folder from names and
 // types alone: no file is opened or measured, and only symbolic links (and
 // entries whose type the file system does not give) are followed to learn what
-// they point at. Dot entries are hidden.
-//
-// Reading a folder's sub-folders also sets its GIF files aside until control
-// returns to the event loop: the file list, which follows the directory list
-// within the same event, then takes them instead of reading the folder again.
+// they point at. Which names are shown is ImageNames' rule.
 class FolderReader
 {
 public:
     enum Kind {
         SubFolders,
-        GifFiles, // regular files, or links to them, named "*.gif" in any case
+        GifFiles, // regular files, or links to them, that ImageNames lists
     };
 
     // `path` made absolute (from the current folder), with '/' separators and
     // no trailing separator except at a root; empty for an empty path.
     static QString cleanPath(const QString &path);
-    enum Source {
-        SetAsideOrDisk,
-        Disk, // a re-read after a change: nothing set aside will do
-    };
 
     // Reads the folder at `cleanPath`. Throws Failure (path not found, or
-    // access error); `shownPath` is the path the description names.
+    // access error); `shownPath` is the path the description names. Reading
+    // sub-folders also collects the GIF files met on the way into
+    // `gifsAside`, when given, in the same pass.
     static FolderNames read(const QString &cleanPath, Kind kind, const QString &shownPath,
-        Source source = SetAsideOrDisk);
-    [[noreturn]] static void throwNotFound(const QString &shownPath);
+        FolderNames *gifsAside = nullptr);
 };

@@ -1,0 +1,100 @@
+#include "Drives.h"
+
+#include <QDir>
+
+// Drives on Unix: the root first, then the real file systems. Pseudo file
+// systems (proc, sysfs, tmpfs, cgroup...), container layers and the system's
+// own mounts (/boot, /dev, /run except removable media, /snap) are left out.
+
+namespace {
+
+// Kernel and desktop pseudo file systems: nothing a user keeps pictures on.
+// Overlay is there for container layers; a root that is an overlay (a
+// container, a live system) is still listed, because the root always is.
+const char *const PseudoTypes[] = {
+    "autofs",
+    "binfmt_misc",
+    "bpf",
+    "cgroup",
+    "cgroup2",
+    "configfs",
+    "debugfs",
+    "devfs",
+    "devpts",
+    "devtmpfs",
+    "efivarfs",
+    "fusectl",
+    "fuse.gvfsd-fuse",
+    "fuse.lxcfs",
+    "fuse.portal",
+    "fuse.snapfuse",
+    "hugetlbfs",
+    "mqueue",
+    "nfsd",
+    "nsfs",
+    "overlay",
+    "proc",
+    "pstore",
+    "ramfs",
+    "rootfs",
+    "rpc_pipefs",
+    "securityfs",
+    "selinuxfs",
+    "squashfs",
+    "sysfs",
+    "tmpfs",
+    "tracefs",
+};
+
+// System mounts under which no user data is expected; removable media mounted
+// by the desktop under /run/media are the exception.
+const char *const SystemPrefixes[] = {
+    "/boot",
+    "/dev",
+    "/efi",
+    "/proc",
+    "/run",
+    "/snap",
+    "/sys",
+    "/var/lib/docker",
+    "/var/snap",
+};
+
+bool isUnder(const QString &path, const QString &folder)
+{
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
+}
+
+} // namespace
+
+QStringList Drives::fixedDrives()
+{
+    return { QStringLiteral("/") };
+}
+
+Qt::CaseSensitivity Drives::pathCase()
+{
+    return Qt::CaseSensitive;
+}
+
+bool Drives::isUserVolume(const QByteArray &fileSystemType, const QString &mountPoint)
+{
+    if (mountPoint == QLatin1String("/"))
+        return true;
+    for (const char *type : PseudoTypes) {
+        if (fileSystemType == type)
+            return false;
+    }
+    if (isUnder(mountPoint, QStringLiteral("/run/media")))
+        return true;
+    for (const char *prefix : SystemPrefixes) {
+        if (isUnder(mountPoint, QLatin1String(prefix)))
+            return false;
+    }
+    return true;
+}
+
+QString Drives::normalise(const QString &drive)
+{
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(drive.trimmed())));
+}
