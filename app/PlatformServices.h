@@ -37,21 +37,10 @@ public:
     virtual void renameFile(const QString &oldPath, const QString &newPath) = 0;
     virtual qint64 fileLength(const QString &path) = 0;
 
-    virtual QString upperCase(const QString &text) = 0;
-    // Pattern formatting with '#' digit places and ',' for the locale's
-    // thousands grouping; other characters are copied in place.
-    virtual QString formatNumber(qint64 number, const QString &pattern) = 0;
-    // Shortest decimal form, the user's decimal separator, no grouping.
-    virtual QString numberText(double number) = 0;
-
     virtual QString readSetting(const QString &application, const QString &section,
                                 const QString &key, const QString &defaultValue) = 0;
     virtual void writeSetting(const QString &application, const QString &section,
                               const QString &key, const QString &value) = 0;
 
     virtual AppRecord appRecord() = 0;
-
-    // The failure remembered by a resume-next sequence (number 0: none).
-    virtual Failure lastFailure() = 0;
-    virtual void setLastFailure(const Failure &failure) = 0;
 };

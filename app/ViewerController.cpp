@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "PlatformServices.h"
+#include "TextFormat.h"
 
 #include <cmath>
 
@@ -92,13 +93,14 @@ void ViewerController::showFailure(const Failure &failure)
                           m_services.appRecord().title);
 }
 
+// A failing step is skipped, and remembered as the last failure when it is.
 template<typename Step>
-void ViewerController::resumeNext(Step step)
+void ViewerController::resumeNext(Failure &lastFailure, Step step)
 {
     try {
         step();
     } catch (const Failure &failure) {
-        m_services.setLastFailure(failure);
+        lastFailure = failure;
     }
 }
 
@@ -107,30 +109,29 @@ void ViewerController::resumeNext(Step step)
 void ViewerController::form1Load()
 {
     EventDepthGuard guard(m_eventDepth);
-    m_services.setLastFailure(Failure());
+    Failure lastFailure;
 
-    RestoreLocation();
-    resumeNext([this] {
+    RestoreLocation(lastFailure);
+    resumeNext(lastFailure, [this] {
         if (m_model.listCount() > 0)
             m_model.setListIndex(0);
     });
-    resumeNext([this] { BuildCaption(); });
-    resumeNext([this] { m_model.setMenuVisible(false); });
+    resumeNext(lastFailure, [this] { BuildCaption(); });
+    resumeNext(lastFailure, [this] { m_model.setMenuVisible(false); });
 
-    const Failure failure = m_services.lastFailure();
-    if (failure.isFailure())
-        m_services.messageBox(failure.description(), PlatformServices::Critical,
+    if (lastFailure.isFailure())
+        m_services.messageBox(lastFailure.description(), PlatformServices::Critical,
                               QStringLiteral("form load"));
 }
 
-void ViewerController::RestoreLocation()
+void ViewerController::RestoreLocation(Failure &lastFailure)
 {
     const QString section = m_services.appRecord().title;
-    resumeNext([&] {
+    resumeNext(lastFailure, [&] {
         m_model.setDrive(
             m_services.readSetting(SettingsApplication, section, DriveKey, defaultDrive()));
     });
-    resumeNext([&] {
+    resumeNext(lastFailure, [&] {
         m_model.setDirPath(m_services.readSetting(SettingsApplication, section, DirKey,
                                                   m_services.appRecord().programFolder));
     });
@@ -264,22 +265,22 @@ void ViewerController::ShowPreview()
 {
     m_model.setText1(FullPath());
     m_model.setGifPath(m_model.text1());
-    m_model.setPanelText(1, m_services.upperCase(m_model.fileName()));
+    m_model.setPanelText(1, TextFormat::upperCase(m_model.fileName()));
 
     // A file the view cannot show is said so in the view itself; a box here
     // would stop a user browsing with the arrow keys at every broken file.
     const double gifWidth = m_model.gifWidth();
     const double gifHeight = m_model.gifHeight();
     if (m_model.gifReadable())
-        m_model.setPanelText(2, QStringLiteral("Taille: ") + m_services.numberText(gifWidth)
-                                    + QLatin1Char('*') + m_services.numberText(gifHeight));
+        m_model.setPanelText(2, QStringLiteral("Taille: ") + TextFormat::numberText(gifWidth)
+                                    + QLatin1Char('*') + TextFormat::numberText(gifHeight));
     else
         m_model.setPanelText(2, QString());
 
     QString weight;
     try {
         weight = QStringLiteral("Poids: ")
-                 + m_services.formatNumber(m_services.fileLength(m_model.gifPath()), WeightPattern);
+                 + TextFormat::formatNumber(m_services.fileLength(m_model.gifPath()), WeightPattern);
     } catch (const Failure &) {
         // Gone or unreadable meanwhile: no weight to show, and no box either.
     }

@@ -2,6 +2,7 @@
 
 #include "WindowModel.h"
 
+class Failure;
 class PlatformServices;
 
 // The behaviour behind the main window. It keeps no data between events: the
@@ -58,9 +59,9 @@ private:
     template<typename Operation>
     void runEvent(Operation operation);
     template<typename Step>
-    void resumeNext(Step step);
+    void resumeNext(Failure &lastFailure, Step step);
 
-    void RestoreLocation();
+    void RestoreLocation(Failure &lastFailure);
     void BuildCaption();
     void SaveLocation();
     void SayFarewell();

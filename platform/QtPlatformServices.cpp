@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -244,14 +243,6 @@ int renameCaseOnly(const QByteArray &from, const QByteArray &to)
 
 #endif // !Q_OS_WIN
 
-// --- Numbers ------------------------------------------------------------------
-
-bool isGroupingFlag(
-    const QString &pattern, qsizetype index, qsizetype firstPlace, qsizetype lastPlace)
-{
-    return pattern.at(index) == QLatin1Char(',') && index > firstPlace && index < lastPlace;
-}
-
 // --- Settings -----------------------------------------------------------------
 
 bool canWriteExisting(const QString &fileName)
@@ -456,73 +447,6 @@ qint64 QtPlatformServices::fileLength(const QString &path)
     return info.size();
 }
 
-// --- Text and numbers ---------------------------------------------------------
-
-QString QtPlatformServices::upperCase(const QString &text)
-{
-    return text.toUpper();
-}
-
-// Digits fill the '#' places from the right and the leftmost place takes all
-// the digits left over. With a ',' between places, the locale's separator
-// stands at every thousands boundary between two digits that nothing else of
-// the pattern separates ("#,ko ###": "1 234ko 567").
-QString QtPlatformServices::formatNumber(qint64 number, const QString &pattern)
-{
-    const QLocale locale;
-    const quint64 magnitude
-        = number < 0 ? 0 - static_cast<quint64>(number) : static_cast<quint64>(number);
-    // Zero has no significant digit, so its places stay empty.
-    const QString digits = magnitude == 0 ? QString() : QString::number(magnitude);
-    const qsizetype digitCount = digits.size();
-
-    const qsizetype firstPlace = pattern.indexOf(QLatin1Char('#'));
-    const qsizetype lastPlace = pattern.lastIndexOf(QLatin1Char('#'));
-    const qsizetype placeCount = pattern.count(QLatin1Char('#'));
-    bool grouping = false;
-    for (qsizetype i = firstPlace + 1; firstPlace >= 0 && i < lastPlace; ++i)
-        grouping = grouping || isGroupingFlag(pattern, i, firstPlace, lastPlace);
-    grouping = grouping && !(locale.numberOptions() & QLocale::OmitGroupSeparator);
-
-    QString result;
-    qsizetype place = 0;
-    qsizetype nextDigit = 0;
-    bool literalSinceDigit = false;
-    const auto putDigits = [&](qsizetype count) {
-        for (qsizetype n = 0; n < count; ++n, ++nextDigit) {
-            if (nextDigit == 0 && number < 0)
-                result += locale.negativeSign();
-            const bool boundary = nextDigit > 0 && (digitCount - nextDigit) % 3 == 0;
-            if (grouping && boundary && !literalSinceDigit)
-                result += locale.groupSeparator();
-            result += digits.at(nextDigit);
-            literalSinceDigit = false;
-        }
-    };
-
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern.at(i) == QLatin1Char('#')) {
-            // Places to the right of this one take one digit each.
-            const qsizetype available = digitCount - nextDigit - (placeCount - place - 1);
-            putDigits(place == 0 ? qMax<qsizetype>(available, 0) : (available > 0 ? 1 : 0));
-            ++place;
-        } else if (!isGroupingFlag(pattern, i, firstPlace, lastPlace)) {
-            result += pattern.at(i);
-            literalSinceDigit = true;
-        }
-    }
-    return result;
-}
-
-QString QtPlatformServices::numberText(double number)
-{
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
-    if (number == 0)
-        number = 0; // no "-0"
-    return locale.toString(number, 'f', QLocale::FloatingPointShortest);
-}
-
 // --- Settings -----------------------------------------------------------------
 
 QString QtPlatformServices::readSetting(const QString &application, const QString &section,
@@ -565,7 +489,7 @@ void QtPlatformServices::writeSetting(
                 .arg(nativePath(settings.fileName())));
 }
 
-// --- Application record and failures -------------------------------------------
+// --- Application record ------------------------------------------------------
 
 AppRecord QtPlatformServices::appRecord()
 {
@@ -580,12 +504,3 @@ AppRecord QtPlatformServices::appRecord()
     return record;
 }
 
-Failure QtPlatformServices::lastFailure()
-{
-    return m_lastFailure;
-}
-
-void QtPlatformServices::setLastFailure(const Failure &failure)
-{
-    m_lastFailure = failure;
-}

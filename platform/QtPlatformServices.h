@@ -23,20 +23,10 @@ public:
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
 
-    QString upperCase(const QString &text) override;
-    QString formatNumber(qint64 number, const QString &pattern) override;
-    QString numberText(double number) override;
-
     QString readSetting(const QString &application, const QString &section, const QString &key,
         const QString &defaultValue) override;
     void writeSetting(const QString &application, const QString &section, const QString &key,
         const QString &value) override;
 
     AppRecord appRecord() override;
-
-    Failure lastFailure() override;
-    void setLastFailure(const Failure &failure) override;
-
-private:
-    Failure m_lastFailure;
 };

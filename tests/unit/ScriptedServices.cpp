@@ -2,7 +2,6 @@
 
 #include "FakeDisk.h"
 
-#include <QLocale>
 
 namespace {
 
@@ -157,27 +156,6 @@ qint64 ScriptedServices::fileLength(const QString &path)
     if (!m_disk.fileExists(path))
         throw Failure::fileNotFound(path);
     return m_disk.file(path).length;
-}
-
-// Only the weight pattern is known here; its rules in full belong to the
-// platform's own tests.
-QString ScriptedServices::formatNumber(qint64 number, const QString &pattern)
-{
-    if (pattern != QLatin1String("#,ko ###")) {
-        m_errors.append(QStringLiteral("formatNumber with the pattern \"%1\"").arg(pattern));
-        return QString();
-    }
-    const QString digits = number == 0 ? QString() : QString::number(number);
-    const QString low = digits.right(3);
-    QString high = digits.left(qMax(0, digits.size() - 3));
-    for (int at = high.size() - 3; at > 0; at -= 3)
-        high.insert(at, QLatin1Char(' '));
-    return high + QStringLiteral("ko ") + low;
-}
-
-QString ScriptedServices::numberText(double number)
-{
-    return QLocale::c().toString(number, 'f', QLocale::FloatingPointShortest);
 }
 
 QString ScriptedServices::readSetting(const QString &application, const QString &section,

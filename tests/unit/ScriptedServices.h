@@ -59,16 +59,11 @@ public:
     void deleteFile(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
-    QString upperCase(const QString &text) override { return text.toUpper(); }
-    QString formatNumber(qint64 number, const QString &pattern) override;
-    QString numberText(double number) override;
     QString readSetting(const QString &application, const QString &section, const QString &key,
         const QString &defaultValue) override;
     void writeSetting(const QString &application, const QString &section, const QString &key,
         const QString &value) override;
     AppRecord appRecord() override { return m_record; }
-    Failure lastFailure() override { return m_lastFailure; }
-    void setLastFailure(const Failure &failure) override { m_lastFailure = failure; }
 
     static AppRecord defaultRecord();
 
@@ -100,5 +95,4 @@ private:
     QMap<QString, QString> m_settings;
     QStringList m_settingsWritten;
     AppRecord m_record;
-    Failure m_lastFailure;
 };

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The texts the status line is made of, in the user's locale (QLocale's
+// default).
+namespace TextFormat {
+
+QString upperCase(const QString &text);
+// Pattern formatting with '#' digit places and ',' for the locale's
+// thousands grouping; other characters are copied in place.
+QString formatNumber(qint64 number, const QString &pattern);
+// Shortest decimal form, the user's decimal separator, no grouping.
+QString numberText(double number);
+
+} // namespace TextFormat
