@@ -38,37 +38,12 @@ private:
 
 } // namespace
 
-ViewerController::ViewerController(WindowModel &model, PlatformServices &services)
+ViewerController::ViewerController(
+    WindowModel &model, PlatformServices &services, const PlatformFacts &facts)
     : m_model(model)
     , m_services(services)
+    , m_facts(facts)
 {
-}
-
-QString ViewerController::separator()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("\\");
-#else
-    return QStringLiteral("/");
-#endif
-}
-
-QString ViewerController::fileManager()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("explorer.exe");
-#else
-    return QStringLiteral("xdg-open");
-#endif
-}
-
-QString ViewerController::defaultDrive()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("c:\\");
-#else
-    return QStringLiteral("/");
-#endif
 }
 
 template<typename Operation>
@@ -129,7 +104,7 @@ void ViewerController::RestoreLocation(Failure &lastFailure)
     const QString section = m_services.appRecord().title;
     resumeNext(lastFailure, [&] {
         m_model.setDrive(
-            m_services.readSetting(SettingsApplication, section, DriveKey, defaultDrive()));
+            m_services.readSetting(SettingsApplication, section, DriveKey, m_facts.defaultDrive));
     });
     resumeNext(lastFailure, [&] {
         m_model.setDirPath(m_services.readSetting(SettingsApplication, section, DirKey,
@@ -227,15 +202,15 @@ void ViewerController::moveToExistingParent()
     }
     // The file previewed went with its folder.
     QString goneFolder = gone;
-    if (!goneFolder.endsWith(separator()))
-        goneFolder += separator();
+    if (!goneFolder.endsWith(m_facts.separator))
+        goneFolder += m_facts.separator;
     if (m_model.gifPath().startsWith(goneFolder))
         clearPreview();
 }
 
-QString ViewerController::parentFolder(const QString &folder)
+QString ViewerController::parentFolder(const QString &folder) const
 {
-    const QString sep = separator();
+    const QString sep = m_facts.separator;
     QString path = folder;
     while (path.size() > 1 && path.endsWith(sep) && !path.endsWith(QStringLiteral(":") + sep))
         path.chop(sep.size());
@@ -251,7 +226,7 @@ QString ViewerController::parentFolder(const QString &folder)
 
 QString ViewerController::FullPath() const
 {
-    return m_model.dirPath() + separator() + m_model.fileName();
+    return m_model.dirPath() + m_facts.separator + m_model.fileName();
 }
 
 // --- Preview and status line ------------------------------------------------
@@ -350,7 +325,7 @@ void ViewerController::RenameSelected()
         return;
     }
 
-    m_services.renameFile(oldPath, m_model.dirPath() + separator() + answer);
+    m_services.renameFile(oldPath, m_model.dirPath() + m_facts.separator + answer);
     m_model.refreshFiles();
     selectAfterReread(index);
 }
@@ -359,10 +334,7 @@ QString ViewerController::invalidNameReason(const QString &name) const
 {
     if (name == QLatin1String(".") || name == QLatin1String(".."))
         return QStringLiteral("« %1 » n'est pas un nom de fichier.").arg(name);
-    QString forbidden = QStringLiteral("/");
-#ifdef Q_OS_WIN
-    forbidden += QStringLiteral("\\:*?\"<>|");
-#endif
+    const QString &forbidden = m_facts.refusedNameCharacters;
     for (const QChar c : name) {
         if (c.unicode() < 0x20)
             return QStringLiteral("Le nom ne peut pas contenir de caractère de contrôle.");
@@ -432,12 +404,12 @@ void ViewerController::frame2DoubleClick()
 
 void ViewerController::OpenFolderInExplorer()
 {
-    m_services.launchProgram(fileManager(), {m_model.dirPath()});
+    m_services.launchProgram(m_facts.fileManager, {m_model.dirPath()});
 }
 
 void ViewerController::OpenFileInExplorer()
 {
-    m_services.launchProgram(fileManager(), {FullPath()});
+    m_services.launchProgram(m_facts.fileManager, {FullPath()});
 }
 
 void ViewerController::mnuQuiClick()

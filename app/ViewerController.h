@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformFacts.h"
 #include "WindowModel.h"
 
 class Failure;
@@ -19,7 +20,8 @@ public:
     static constexpr int KeyF1 = 112;
     static constexpr int KeyF2 = 113;
 
-    ViewerController(WindowModel &model, PlatformServices &services);
+    ViewerController(WindowModel &model, PlatformServices &services,
+                     const PlatformFacts &facts = PlatformFacts::current());
 
     void form1Load() override;
     void form1Unload() override;
@@ -49,11 +51,8 @@ public:
     void OpenFolderInExplorer();
     void OpenFileInExplorer();
 
-    static QString separator();
-    static QString fileManager();
-    static QString defaultDrive();
     // The folder that holds `folder`, by its text alone; empty for a root.
-    static QString parentFolder(const QString &folder);
+    QString parentFolder(const QString &folder) const;
 
 private:
     template<typename Operation>
@@ -77,6 +76,7 @@ private:
 
     WindowModel &m_model;
     PlatformServices &m_services;
+    const PlatformFacts m_facts;
     // How many events are running inside each other; an event raised from
     // inside a setter is nested and lets its failure travel to its caller.
     int m_eventDepth = 0;

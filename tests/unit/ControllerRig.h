@@ -5,6 +5,7 @@
 #include "ScriptedServices.h"
 #include "ViewerController.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QStringList>
 
@@ -22,7 +23,10 @@ struct ControllerRig
     static inline const QString Section = QStringLiteral("Vimbrel");
     static inline const QString ProgramFolder = QStringLiteral("/opt/vimbrel");
 
-    ControllerRig()
+    // `facts`: the system whose rules the controller follows; the fake disk
+    // takes any path as it is written.
+    explicit ControllerRig(const PlatformFacts &facts = PlatformFacts::current())
+        : facts(facts)
     {
         disk.addDrive(QStringLiteral("/"));
         disk.addDrive(QStringLiteral("/media/usb"));
@@ -75,8 +79,11 @@ struct ControllerRig
     FakeDisk disk;
     FakeWindowModel model { disk };
     ScriptedServices services { disk };
-    ViewerController controller { model, services };
+    PlatformFacts facts;
+    ViewerController controller { model, services, facts };
 };
+
+Q_DECLARE_METATYPE(PlatformFacts)
 
 // Every test ends with the script played out and nothing off it.
 #define VERIFY_RIG_CLEAN(rig)                                                                      \

@@ -286,24 +286,47 @@ void FileCommandsTest::renameWithoutNewNameDoesNothing()
 
 void FileCommandsTest::refusedNameShowsOneBox_data()
 {
+    QTest::addColumn<PlatformFacts>("facts");
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("named"); // what the box must name
 
-    QTest::newRow("separator") << "a/b.gif"
+    const PlatformFacts unix = PlatformFacts::forUnix();
+    const PlatformFacts windows = PlatformFacts::forWindows();
+    QTest::newRow("separator") << unix << "a/b.gif"
                                << "/";
-    QTest::newRow("dot") << "."
+    QTest::newRow("dot") << unix << "."
                          << "« . »";
-    QTest::newRow("dot dot") << ".."
+    QTest::newRow("dot dot") << unix << ".."
                              << "« .. »";
-    QTest::newRow("control character") << "a\tb.gif" << QString();
+    QTest::newRow("control character") << unix << "a\tb.gif" << QString();
+    QTest::newRow("windows: slash") << windows << "a/b.gif"
+                                    << "« / »";
+    QTest::newRow("windows: backslash") << windows << "a\\b.gif"
+                                        << "« \\ »";
+    QTest::newRow("windows: drive colon") << windows << "c:b.gif"
+                                          << "« : »";
+    QTest::newRow("windows: wildcard") << windows << "a*.gif"
+                                       << "« * »";
+    QTest::newRow("windows: question mark") << windows << "a?.gif"
+                                            << "« ? »";
+    QTest::newRow("windows: quote") << windows << "a\"b.gif"
+                                    << "« \" »";
+    QTest::newRow("windows: angle brackets") << windows << "a<b>.gif"
+                                             << "« < »";
+    QTest::newRow("windows: bar") << windows << "a|b.gif"
+                                  << "« | »";
+    QTest::newRow("windows: dot dot") << windows << ".."
+                                      << "« .. »";
 }
 
 // A name that would take the file out of its folder, or that is no file
 // name, is refused in one box before anything is touched.
 void FileCommandsTest::refusedNameShowsOneBox()
 {
+    QFETCH(PlatformFacts, facts);
     QFETCH(QString, answer);
     QFETCH(QString, named);
+    m_rig = std::make_unique<ControllerRig>(facts);
 
     startWith(names(3), 1);
     const int loads = m_rig->model.gifLoadCount();

@@ -146,27 +146,33 @@ void FollowFolderTest::subFolderThatFailsShowsTheBrowsingBox()
 
 void FollowFolderTest::parentFolder_data()
 {
+    QTest::addColumn<PlatformFacts>("facts");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("parent");
 
-    const QString s = ViewerController::separator();
-    QTest::newRow("nested") << s + "a" + s + "b" << s + "a";
-    QTest::newRow("trailing separator") << s + "a" + s + "b" + s << s + "a";
-    QTest::newRow("top folder") << s + "a" << s;
-    QTest::newRow("root") << s << QString();
-    QTest::newRow("no folder") << "a" << QString();
-#ifdef Q_OS_WIN
-    QTest::newRow("drive folder") << "c:\\a"
+    const PlatformFacts systems[] = { PlatformFacts::forUnix(), PlatformFacts::forWindows() };
+    for (const PlatformFacts &facts : systems) {
+        const QString &s = facts.separator;
+        const QByteArray on = " (" + facts.fileManager.toUtf8() + ")";
+        QTest::newRow("nested" + on) << facts << s + "a" + s + "b" << s + "a";
+        QTest::newRow("trailing separator" + on) << facts << s + "a" + s + "b" + s << s + "a";
+        QTest::newRow("top folder" + on) << facts << s + "a" << s;
+        QTest::newRow("root" + on) << facts << s << QString();
+        QTest::newRow("no folder" + on) << facts << "a" << QString();
+    }
+    const PlatformFacts windows = PlatformFacts::forWindows();
+    QTest::newRow("drive folder") << windows << "c:\\a"
                                   << "c:\\";
-    QTest::newRow("drive root") << "c:\\" << QString();
-#endif
+    QTest::newRow("drive root") << windows << "c:\\" << QString();
 }
 
 void FollowFolderTest::parentFolder()
 {
+    QFETCH(PlatformFacts, facts);
     QFETCH(QString, folder);
     QFETCH(QString, parent);
-    QCOMPARE(ViewerController::parentFolder(folder), parent);
+    const ControllerRig rig(facts);
+    QCOMPARE(rig.controller.parentFolder(folder), parent);
 }
 
 QTEST_GUILESS_MAIN(FollowFolderTest)

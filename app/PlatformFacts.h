@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+// What the controller's behaviour depends on that differs between systems,
+// as plain data: the controller asks the record, not the compiler, so its
+// tests can run another system's cases too.
+struct PlatformFacts
+{
+    // Between a folder and a name in a path.
+    QString separator;
+    // The program that shows a folder, or the folder of a file, given its
+    // path as the one argument.
+    QString fileManager;
+    // The drive the start takes when none is stored.
+    QString defaultDrive;
+    // Characters a file name cannot hold, besides control characters.
+    QString refusedNameCharacters;
+
+    static PlatformFacts forUnix();
+    static PlatformFacts forWindows();
+    // The facts of the system the program was built for.
+    static PlatformFacts current();
+};
