@@ -124,7 +124,8 @@ void GifDecoder::close()
     // Swapped out, not cleared: a closed decoder holds no canvas memory.
     m_canvas.release();
     std::vector<std::uint32_t>().swap(m_saved);
-    std::vector<unsigned char>().swap(m_line);
+    std::vector<std::uint8_t>().swap(m_data);
+    m_lzw.release();
     m_loopCount = NoLoopExtension;
     m_loopSeen = false;
     m_frameIndex = -1;
@@ -192,12 +193,19 @@ GifDecoder::Status GifDecoder::start()
     m_lastDisposal = Disposal::Keep;
     m_lastArea = {};
     m_frameIndex = -1;
+    m_sourceEnded = false;
 
     const Status status = decodeNext();
     if (status == Status::Cancelled)
         return status;
-    if (status != Status::Ok)
-        return Status::NoImage;
+    if (status != Status::Ok) {
+        // No image before the trailer, or none that could be read: browsers
+        // show the logical screen, transparent.
+        m_frameIndex = 0;
+        m_delayMs = ShortDelayMs;
+        m_sourceEnded = true;
+        m_cache.drop();
+    }
     m_changed = { 0, 0, m_width, m_height };
     return Status::Ok;
 }
@@ -234,6 +242,8 @@ GifDecoder::Status GifDecoder::replayNext()
 
 GifDecoder::Status GifDecoder::streamNext()
 {
+    if (m_sourceEnded)
+        return Status::EndOfStream;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(m_gif, &type) == GIF_ERROR)
@@ -265,58 +275,61 @@ GifDecoder::Status GifDecoder::readImage()
     const int transparent = m_hasControl ? m_controlTransparent : -1;
     const Disposal disposal = m_hasControl ? m_controlDisposal : Disposal::Keep;
     m_hasControl = false;
+    const int delayMs = hundredths <= 1 ? ShortDelayMs : hundredths * 10;
 
     const GifImageDesc &desc = m_gif->Image;
     const GifRect image { desc.Left, desc.Top, desc.Width, desc.Height };
     const GifRect visible = clipped(image, m_width, m_height);
     const ColorMapObject *colours = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
+    const bool interlaced = desc.Interlace;
 
-    const int delayMs = hundredths <= 1 ? ShortDelayMs : hundredths * 10;
-    if (visible.isEmpty()) {
-        if (!skipImageData())
-            return Status::EndOfStream;
-        m_cache.addImage(visible, {}, transparent, disposal, delayMs);
-    } else {
-        // Decoding cost follows the image's area, not the canvas's.
-        if (!colours || std::int64_t(image.width) * image.height > MaxCanvasArea)
-            return Status::EndOfStream;
-        if (disposal == Disposal::Previous)
-            saveForPrevious(visible);
+    // Only the rows down to the last one on the screen need decoding, but an
+    // interlaced image sends its last pass over the whole height.
+    const std::int64_t rowsNeeded = visible.isEmpty() ? 0
+        : interlaced                                  ? image.height
+                                                      : visible.bottom() - image.y;
+    const std::int64_t pixelsNeeded = rowsNeeded * image.width;
+    // Decoding cost and memory follow the image's area, not the canvas's.
+    if (pixelsNeeded > MaxCanvasArea)
+        return Status::EndOfStream;
+    // Without any colour table browsers leave the image's pixels as they were.
+    const bool drawn = pixelsNeeded > 0 && colours;
 
-        std::uint32_t palette[256];
-        std::fill(std::begin(palette), std::end(palette), 0xff000000u);
+    const DataRead read = readImageData(drawn);
+    if (read == DataRead::Cancelled)
+        return Status::Cancelled;
+    // A later image cut off by the end of the file is not shown; the first
+    // one is, as far as it arrived, since there is nothing else to show.
+    if (read == DataRead::Cut && m_frameIndex >= 0)
+        return Status::EndOfStream;
+
+    std::uint32_t palette[256];
+    std::fill(std::begin(palette), std::end(palette), 0xff000000u);
+    if (drawn) {
+        if (m_lzw.start(m_codeSize, std::size_t(pixelsNeeded))) {
+            const std::size_t chunk = 64 * 1024;
+            for (std::size_t at = 0;
+                 at < m_data.size() && m_lzw.state() == LzwDecoder::State::Decoding; at += chunk) {
+                if (cancelled())
+                    return Status::Cancelled;
+                m_lzw.decode(m_data.data() + at, std::min(chunk, m_data.size() - at));
+            }
+        }
         const int count = std::min(colours->ColorCount, 256);
         for (int i = 0; i < count; ++i) {
             const GifColorType &c = colours->Colors[i];
             palette[i] = 0xff000000u | (std::uint32_t(c.Red) << 16) | (std::uint32_t(c.Green) << 8)
                 | std::uint32_t(c.Blue);
         }
-        m_cache.addImage(visible, palette, transparent, disposal, delayMs);
-
-        m_line.resize(std::size_t(image.width));
-        RowOrder order(image.height, desc.Interlace);
-        int visibleRowsLeft = visible.height;
-        int rowsRead = 0;
-        while (visibleRowsLeft > 0) {
-            if (cancelled())
-                return Status::Cancelled;
-            if (DGifGetLine(m_gif, m_line.data(), image.width) == GIF_ERROR)
-                return Status::EndOfStream;
-            ++rowsRead;
-            const int y = image.y + order.next();
-            if (y < visible.y || y >= visible.bottom())
-                continue;
-            --visibleRowsLeft;
-            const unsigned char *indices = m_line.data() + (visible.x - image.x);
-            composeRow(m_canvas.data() + std::size_t(y) * m_width + visible.x, indices,
-                visible.width, palette, transparent);
-            m_cache.addRow(visible.x, y, indices, visible.width);
-        }
-        // The rest of the image lies off the canvas: step over its data
-        // without decoding it.
-        if (rowsRead < image.height && !skipImageData())
-            return Status::EndOfStream;
     }
+    // Saved even for an image that draws nothing: its disposal still restores.
+    if (disposal == Disposal::Previous && !visible.isEmpty())
+        saveForPrevious(visible);
+    m_cache.addImage(visible, palette, transparent, disposal, delayMs);
+    if (drawn)
+        composeImage(image, visible, interlaced, palette, transparent);
+    if (read == DataRead::Cut)
+        m_sourceEnded = true;
 
     endImage(disposal, visible, delayMs);
     // An animation that plays once is never composed again; otherwise keep
@@ -345,14 +358,45 @@ void GifDecoder::endImage(Disposal disposal, const GifRect &area, int delayMs)
     m_delayMs = delayMs;
 }
 
-bool GifDecoder::skipImageData()
+void GifDecoder::composeImage(const GifRect &image, const GifRect &visible, bool interlaced,
+    const std::uint32_t *palette, int transparent)
 {
+    // Pixels the data did not reach keep what the canvas held.
+    const std::size_t decoded = m_lzw.decodedCount();
+    const std::size_t width = std::size_t(image.width);
+    const std::size_t rowsReached = (decoded + width - 1) / width;
+    const int left = visible.x - image.x;
+    RowOrder order(image.height, interlaced);
+    for (std::size_t row = 0; row < rowsReached; ++row) {
+        const int y = image.y + order.next();
+        if (y < visible.y || y >= visible.bottom())
+            continue;
+        const int reached = int(std::min(width, decoded - row * width));
+        const int columns = std::min(visible.width, reached - left);
+        if (columns <= 0)
+            continue;
+        const std::uint8_t *indices = m_lzw.indices() + row * width + std::size_t(left);
+        composeRow(m_canvas.data() + std::size_t(y) * m_width + visible.x, indices, columns,
+            palette, transparent);
+        m_cache.addRow(visible.x, y, indices, columns);
+    }
+}
+
+GifDecoder::DataRead GifDecoder::readImageData(bool keep)
+{
+    m_data.clear();
     GifByteType *block = nullptr;
-    do {
-        if (cancelled() || DGifGetCodeNext(m_gif, &block) == GIF_ERROR)
-            return false;
-    } while (block);
-    return true;
+    if (DGifGetCode(m_gif, &m_codeSize, &block) == GIF_ERROR)
+        return DataRead::Cut;
+    while (block) {
+        if (keep)
+            m_data.insert(m_data.end(), block + 1, block + 1 + block[0]);
+        if (cancelled())
+            return DataRead::Cancelled;
+        if (DGifGetCodeNext(m_gif, &block) == GIF_ERROR)
+            return DataRead::Cut;
+    }
+    return DataRead::Complete;
 }
 
 bool GifDecoder::readExtension()
@@ -434,8 +478,6 @@ const char *GifDecoder::statusText(Status status)
         return "the logical screen has no area";
     case Status::CanvasTooLarge:
         return "the logical screen is larger than 16777216 pixels";
-    case Status::NoImage:
-        return "the first image cannot be decoded";
     case Status::Cancelled:
         return "cancelled";
     }

@@ -3,6 +3,7 @@
 #include "GifLoopCache.h"
 #include "GifRect.h"
 #include "GifSource.h"
+#include "LzwDecoder.h"
 #include "PixelBuffer.h"
 
 #include <atomic>
@@ -21,10 +22,17 @@ namespace vimbrel {
 // means transparent). A graphic control extension applies to the one image
 // that follows it only.
 //
+// Damaged files are shown as browsers show them: once the header and the
+// global colour table are read, the file plays. An image whose data stops
+// short leaves the rest of its pixels as the canvas held them; data past its
+// last pixel is ignored; a file with no image to show is its logical screen,
+// transparent, for one frame.
+//
 // It holds the canvas, the part of it an image with "restore to previous"
-// covers, and one line of indices; and, while the first pass of an animation
-// that loops fits the loop cache's budget, the indices of that pass, so that
-// later passes are composed from memory instead of decoded again.
+// covers, and the current image's data and indices; and, while the first
+// pass of an animation that loops fits the loop cache's budget, the indices
+// of that pass, so that later passes are composed from memory instead of
+// decoded again.
 //
 // Pixels are 0xAARRGGBB; alpha is 0 or 255 and a transparent pixel is 0, so
 // the canvas is premultiplied and straight alike.
@@ -42,12 +50,11 @@ public:
 
     enum class Status {
         Ok,
-        EndOfStream, // the trailer, or data after the last complete image was cut or damaged
+        EndOfStream, // the trailer, or the file is cut or damaged past the last image shown
         CannotOpen,
         NotGif,
         EmptyCanvas,
         CanvasTooLarge,
-        NoImage, // the first image is missing or could not be decoded
         Cancelled,
     };
 
@@ -56,7 +63,7 @@ public:
     GifDecoder(const GifDecoder &) = delete;
     GifDecoder &operator=(const GifDecoder &) = delete;
 
-    // Reads the header and decodes the first image onto the canvas.
+    // Reads the header and decodes the first image, if any, onto the canvas.
     Status open(const std::string &path);
     Status openMemory(const unsigned char *data, std::size_t size);
     void close();
@@ -95,6 +102,7 @@ public:
 
 private:
     using Disposal = GifDisposal;
+    enum class DataRead { Complete, Cut, Cancelled };
 
     Status start();
     Status streamNext();
@@ -103,8 +111,10 @@ private:
     void saveForPrevious(const GifRect &area);
     void endImage(Disposal disposal, const GifRect &area, int delayMs);
     bool readExtension();
-    bool composeImage(const GifRect &image, const GifRect &visible);
-    bool skipImageData();
+    // Reads the image's LZW data, joined into m_data when keep is set.
+    DataRead readImageData(bool keep);
+    void composeImage(const GifRect &image, const GifRect &visible, bool interlaced,
+        const std::uint32_t *palette, int transparent);
     void disposePrevious();
     bool cancelled() const;
 
@@ -116,7 +126,11 @@ private:
     int m_height = 0;
     PixelBuffer m_canvas;
     std::vector<std::uint32_t> m_saved; // what the last image covered, for "restore to previous"
-    std::vector<unsigned char> m_line;
+    std::vector<std::uint8_t> m_data; // the current image's LZW data
+    int m_codeSize = 0;
+    LzwDecoder m_lzw;
+    // The file ended inside an image: nothing more to read this pass.
+    bool m_sourceEnded = false;
 
     // From the graphic control extension waiting for the next image.
     bool m_hasControl = false;

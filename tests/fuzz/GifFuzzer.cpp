@@ -1,9 +1,12 @@
 // libFuzzer entry: any bytes through the decoder and compositor, including a
-// second pass, under AddressSanitizer and UndefinedBehaviorSanitizer.
+// second pass, under AddressSanitizer and UndefinedBehaviorSanitizer; then
+// every image giflib decodes must come out of our LZW decoder the same.
 #include "GifDecoder.h"
+#include "GiflibReference.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -32,6 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (area > (std::int64_t(1) << 20) && area <= GifDecoder::MaxCanvasArea)
             return 0;
     }
+    // Pieces of every size, so that decoding resumes at every bit position.
+    const std::size_t chunk = size == 0 ? 1 : 1 + data[size - 1] % 64;
+    for (const auto &image : vimbrel::testing::readWithGiflib(data, size, std::size_t(1) << 20)) {
+        const std::string difference = vimbrel::testing::compareWithLzwDecoder(image, chunk);
+        if (!difference.empty()) {
+            std::fprintf(stderr, "differs from giflib: %s\n", difference.c_str());
+            std::abort();
+        }
+    }
+
     GifDecoder decoder;
     if (decoder.openMemory(data, size) != GifDecoder::Status::Ok)
         return 0;

@@ -25,11 +25,13 @@ cp "$source_dir"/tests/gif/suite/gifs/*.gif "$work_dir/corpus/"
 
 if ! "$clang" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
     -fno-sanitize-recover=undefined \
-    -I"$source_dir/gif" \
+    -I"$source_dir/gif" -I"$source_dir/tests/gif" \
     "$source_dir/tests/fuzz/GifFuzzer.cpp" \
+    "$source_dir/tests/gif/GiflibReference.cpp" \
     "$source_dir/gif/GifDecoder.cpp" \
     "$source_dir/gif/GifSource.cpp" \
     "$source_dir/gif/GifLoopCache.cpp" \
+    "$source_dir/gif/LzwDecoder.cpp" \
     "$source_dir/gif/PixelBuffer.cpp" \
     -lgif -o "$work_dir/gif-fuzzer" 2>"$work_dir/build.log"; then
   if grep -q "libclang_rt.fuzzer\|cannot find.*fuzzer" "$work_dir/build.log"; then

@@ -80,6 +80,13 @@ QString difference(const QImage &actual, const QImage &expected)
     return {};
 }
 
+QImage blank(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 template <std::size_t N> QByteArray bytesOf(const char (&text)[N])
 {
     return QByteArray(text, int(N - 1));
@@ -150,6 +157,14 @@ private slots:
     void delaysAndLoops_data();
     void delaysAndLoops();
     void truncatedFilePlaysCompleteFrames();
+    void deferredClearIsDecoded_data();
+    void deferredClearIsDecoded();
+    void screenWithoutImagesIsTransparent_data();
+    void screenWithoutImagesIsTransparent();
+    void imageWithoutAreaKeepsTheCanvas();
+    void imageDataLongOrShort_data();
+    void imageDataLongOrShort();
+    void firstImageCutShowsWhatArrived();
     void refusals_data();
     void refusals();
     void oversizedScreenIsRefusedWithoutAllocating();
@@ -432,9 +447,230 @@ void GifDecoderTest::truncatedFilePlaysCompleteFrames()
     QCOMPARE(played.status, Status::Ok);
     QCOMPARE(played.delays.size(), std::size_t(2));
 
-    // Cut in the first image: nothing to show.
+    // Cut before the first image's data: the screen alone, transparent.
     const std::vector<std::uint8_t> early(whole.begin(), whole.begin() + 40);
-    QCOMPARE(playBytes(early).status, Status::NoImage);
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(early.data(), early.size()), Status::Ok);
+    QCOMPARE(canvasImage(decoder), blank(40, 40));
+    QCOMPARE(decoder.decodeNext(), Status::EndOfStream);
+}
+
+void GifDecoderTest::deferredClearIsDecoded_data()
+{
+    QTest::addColumn<int>("frozenCodes");
+    QTest::addColumn<bool>("interlaced");
+    QTest::newRow("frozen to the end") << -1 << false;
+    QTest::newRow("frozen, then cleared") << 500 << false;
+    QTest::newRow("frozen, interlaced") << -1 << true;
+}
+
+void GifDecoderTest::deferredClearIsDecoded()
+{
+    // A full table that goes on without a clear code is legal; the image
+    // comes out whole and the next image still reads.
+    QFETCH(int, frozenCodes);
+    QFETCH(bool, interlaced);
+    const int width = 240;
+    const int height = 160;
+    GifImage image = solid(0, 0, width, height, 0);
+    std::uint32_t seed = 7;
+    for (auto &index : image.indices) {
+        seed = seed * 1103515245u + 12345u;
+        index = std::uint8_t((seed >> 16) % 4);
+    }
+    image.interlaced = interlaced;
+    std::vector<std::uint8_t> stored;
+    for (int pass = 0, row = 0; pass < (interlaced ? 4 : 1); ++pass) {
+        const int start[] = { 0, 4, 2, 1 };
+        const int step[] = { 8, 8, 4, 2 };
+        for (row = interlaced ? start[pass] : 0; row < height; row += interlaced ? step[pass] : 1)
+            stored.insert(stored.end(), image.indices.begin() + row * width,
+                image.indices.begin() + (row + 1) * width);
+    }
+    vimbrel::testing::LzwOptions options;
+    options.deferredClear = true;
+    options.frozenCodes = frozenCodes;
+    GifWriter writer(width, height, Palette);
+    writer.addEncodedImage(image, 2, GifWriter::encodeLzw(stored, 2, options));
+    writer.addImage(solid(0, 0, 1, 1, 3));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    const std::uint32_t colours[] = { Black, Red, Green, Blue };
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixelAt(decoder, x, y) != colours[image.indices[std::size_t(y * width + x)]])
+                QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(pixelAt(decoder, 0, 0), Blue);
+}
+
+void GifDecoderTest::screenWithoutImagesIsTransparent_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+
+    GifWriter zeroWidth(3, 2, Palette);
+    zeroWidth.addEncodedImage(solid(0, 0, 0, 2, 0), 2, GifWriter::encodeLzw({}, 2));
+    GifWriter zeroHeight(3, 2, Palette);
+    zeroHeight.addEncodedImage(solid(1, 1, 2, 0, 0), 2, GifWriter::encodeLzw({}, 2));
+    // Pixels coded for an image with no area are ignored.
+    GifWriter zeroWithData(3, 2, Palette);
+    zeroWithData.addEncodedImage(solid(0, 0, 0, 0, 0), 2, GifWriter::encodeLzw({ 1, 1, 1 }, 2));
+    GifWriter noImage(3, 2, Palette);
+    noImage.addLoop("NETSCAPE2.0", 0);
+    const auto bytes = [](GifWriter &writer) {
+        const auto &data = writer.finish();
+        return QByteArray(reinterpret_cast<const char *>(data.data()), int(data.size()));
+    };
+
+    QTest::newRow("zero width") << bytes(zeroWidth) << 3 << 2;
+    QTest::newRow("zero height") << bytes(zeroHeight) << 3 << 2;
+    QTest::newRow("no area, with data") << bytes(zeroWithData) << 3 << 2;
+    QTest::newRow("no image before the trailer") << bytes(noImage) << 3 << 2;
+    QTest::newRow("no colour table, trailer first")
+        << bytesOf("GIF89a\x0a\0\x0a\0\0\0\0;") << 10 << 10;
+    QTest::newRow("cut after the screen") << bytesOf("GIF89a\x0a\0\x0a\0\0\0\0") << 10 << 10;
+    // The one image has no colour table to draw with.
+    QTest::newRow("no colour table")
+        << bytesOf("GIF89a\1\0\1\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2D\1\0;") << 1 << 1;
+    QTest::newRow("no image data")
+        << bytesOf("GIF89a\2\0\2\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\2\0\2\0\0\2\0;") << 2 << 2;
+}
+
+void GifDecoderTest::screenWithoutImagesIsTransparent()
+{
+    // Browsers show the logical screen, transparent, for one frame.
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    GifDecoder decoder;
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    for (int pass = 0; pass < 2; ++pass) {
+        QCOMPARE(pass == 0 ? decoder.openMemory(data, std::size_t(bytes.size())) : decoder.rewind(),
+            Status::Ok);
+        QCOMPARE(canvasImage(decoder), blank(width, height));
+        QCOMPARE(decoder.frameIndex(), 0);
+        QCOMPARE(decoder.delayMs(), GifDecoder::ShortDelayMs);
+        const GifRect whole { 0, 0, width, height };
+        QCOMPARE(decoder.changedArea(), whole);
+        QCOMPARE(decoder.decodeNext(), Status::EndOfStream);
+    }
+}
+
+void GifDecoderTest::imageWithoutAreaKeepsTheCanvas()
+{
+    // Between two images, one with no area is a frame of its own that
+    // changes nothing but keeps its delay.
+    GifWriter writer(3, 2, Palette);
+    writer.addImage(controlled(solid(0, 0, 3, 2, 1), 10, DISPOSE_DO_NOT));
+    writer.addEncodedImage(controlled(solid(1, 0, 0, 2, 2), 30, DISPOSE_BACKGROUND), 2,
+        GifWriter::encodeLzw({ 2, 2 }, 2));
+    writer.addImage(controlled(solid(2, 1, 1, 1, 3), 10, DISPOSE_DO_NOT));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(decoder.frameIndex(), 1);
+    QCOMPARE(decoder.delayMs(), 300);
+    QVERIFY(decoder.changedArea().isEmpty());
+    QImage red(3, 2, QImage::Format_ARGB32);
+    red.fill(QColor(Qt::red));
+    QCOMPARE(difference(canvasImage(decoder), red), QString());
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    red.setPixel(2, 1, Blue);
+    QCOMPARE(difference(canvasImage(decoder), red), QString());
+}
+
+void GifDecoderTest::imageDataLongOrShort_data()
+{
+    QTest::addColumn<QByteArray>("lzw");
+    QTest::addColumn<int>("reached"); // pixels of the 4x4 image the data fills
+
+    std::vector<std::uint8_t> pattern(24);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = std::uint8_t(i % 3 == 0 ? 2 : 3);
+    const auto lzw = [&pattern](std::size_t count, bool endCode) {
+        vimbrel::testing::LzwOptions options;
+        options.endCode = endCode;
+        const auto data = GifWriter::encodeLzw(
+            std::vector<std::uint8_t>(pattern.begin(), pattern.begin() + long(count)), 2, options);
+        return QByteArray(reinterpret_cast<const char *>(data.data()), int(data.size()));
+    };
+    QTest::newRow("exact") << lzw(16, true) << 16;
+    QTest::newRow("more pixels than the image") << lzw(24, true) << 16;
+    QTest::newRow("more pixels, no end code") << lzw(24, false) << 16;
+    QTest::newRow("end code after 10 pixels") << lzw(10, true) << 10;
+    // 9 pixels leave fewer padding bits than a code: none is read as a pixel.
+    QTest::newRow("data ends after 9 pixels") << lzw(9, false) << 9;
+    QTest::newRow("no data") << QByteArray() << 0;
+    // clear, the index 2, then a code the table does not hold yet.
+    QTest::newRow("undefined code after 1 pixel") << QByteArray("\xd4\x01", 2) << 1;
+}
+
+void GifDecoderTest::imageDataLongOrShort()
+{
+    // Data past the image's last pixel is ignored; pixels the data does not
+    // reach stay as the canvas was. Either way the next image reads.
+    QFETCH(QByteArray, lzw);
+    QFETCH(int, reached);
+    GifWriter writer(5, 4, Palette);
+    writer.addImage(solid(0, 0, 5, 4, 1));
+    writer.addEncodedImage(
+        solid(1, 0, 4, 4, 0), 2, std::vector<std::uint8_t>(lzw.begin(), lzw.end()));
+    writer.addImage(solid(0, 3, 1, 1, 0));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const int i = y * 4 + x - 1;
+            const std::uint32_t want = x == 0 || i >= reached ? Red : i % 3 == 0 ? Green : Blue;
+            QVERIFY2(pixelAt(decoder, x, y) == want,
+                qPrintable(QStringLiteral("(%1,%2)").arg(x).arg(y)));
+        }
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(pixelAt(decoder, 0, 3), Black);
+    QCOMPARE(decoder.decodeNext(), Status::EndOfStream);
+}
+
+void GifDecoderTest::firstImageCutShowsWhatArrived()
+{
+    // A file cut inside its only image shows the pixels that arrived (in
+    // whole data sub-blocks: giflib drops a partial one), the rest
+    // transparent.
+    GifWriter writer(40, 40, Palette);
+    GifImage image = solid(0, 0, 40, 40, 0);
+    std::uint32_t seed = 3;
+    for (auto &index : image.indices) {
+        seed = seed * 1103515245u + 12345u;
+        index = std::uint8_t((seed >> 16) % 4);
+    }
+    writer.addImage(image);
+    const std::vector<std::uint8_t> whole = writer.finish();
+    const std::vector<std::uint8_t> cut(whole.begin(), whole.end() - 60);
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(cut.data(), cut.size()), Status::Ok);
+    const std::uint32_t colours[] = { Black, Red, Green, Blue };
+    QCOMPARE(pixelAt(decoder, 39, 0), colours[image.indices[39]]);
+    QCOMPARE(pixelAt(decoder, 0, 1), colours[image.indices[40]]);
+    QCOMPARE(pixelAt(decoder, 39, 39), Transparent);
+    int reached = 0;
+    while (reached < 1600 && pixelAt(decoder, reached % 40, reached / 40) != Transparent) {
+        QCOMPARE(pixelAt(decoder, reached % 40, reached / 40),
+            colours[image.indices[std::size_t(reached)]]);
+        ++reached;
+    }
+    for (int p = reached; p < 1600; ++p)
+        QCOMPARE(pixelAt(decoder, p % 40, p / 40), Transparent);
+    QVERIFY(reached > 200 && reached < 1600);
+    QCOMPARE(decoder.decodeNext(), Status::EndOfStream);
 }
 
 void GifDecoderTest::refusals_data()
@@ -445,23 +681,15 @@ void GifDecoderTest::refusals_data()
     QTest::newRow("text") << bytesOf("Ceci n'est pas un GIF.\n") << Status::NotGif;
     QTest::newRow("empty") << QByteArray() << Status::NotGif;
     QTest::newRow("png signature") << bytesOf("\x89PNG\r\n\x1a\n\0\0\0\rIHDR") << Status::NotGif;
-    QTest::newRow("header only") << bytesOf("GIF89a\x0a\0\x0a\0\0\0\0") << Status::NoImage;
-    QTest::newRow("trailer first") << bytesOf("GIF89a\x0a\0\x0a\0\0\0\0;") << Status::NoImage;
+    QTest::newRow("cut in the screen") << bytesOf("GIF89a\x0a\0\x0a\0\0\0") << Status::NotGif;
+    QTest::newRow("cut in the colour table")
+        << bytesOf("GIF89a\2\0\2\0\x80\0\0\0\0\0\xff") << Status::NotGif;
     QTest::newRow("zero-size screen")
         << bytesOf("GIF89a\0\0\0\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2D\1\0;") << Status::EmptyCanvas;
     QTest::newRow("20000x20000") << bytesOf("GIF89a\x20\x4e\x20\x4e\0\0\0;")
                                  << Status::CanvasTooLarge;
     QTest::newRow("4097x4096") << bytesOf("GIF89a\x01\x10\x00\x10\0\0\0;")
                                << Status::CanvasTooLarge;
-    // One pixel of LZW data: clear, index 0, end.
-    QTest::newRow("no colour table")
-        << bytesOf("GIF89a\1\0\1\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2D\1\0;") << Status::NoImage;
-    QTest::newRow("lzw ends early")
-        << bytesOf("GIF89a\2\0\2\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\2\0\2\0\0\2\2D\1\0;")
-        << Status::NoImage;
-    QTest::newRow("lzw data missing")
-        << bytesOf("GIF89a\2\0\2\0\x80\0\0\0\0\0\xff\xff\xff,\0\0\0\0\2\0\2\0\0\2\0;")
-        << Status::NoImage;
 }
 
 void GifDecoderTest::refusals()
@@ -530,8 +758,8 @@ void GifDecoderTest::onlyRegularFilesAreOpened()
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.gif")));
 
     GifDecoder decoder;
-    auto opened = std::async(std::launch::async,
-        [&decoder, &path] { return decoder.open(path.toStdString()); });
+    auto opened = std::async(
+        std::launch::async, [&decoder, &path] { return decoder.open(path.toStdString()); });
     if (opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // A writer that comes and goes releases the blocked open, and its
         // reads then see the end, so the test fails instead of hanging.

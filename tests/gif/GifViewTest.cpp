@@ -152,7 +152,8 @@ void GifViewTest::readability_data()
     const QByteArray gif = suite.readAll();
     QTest::newRow("gif") << gif << true;
     QTest::newRow("truncated after the first image") << gif.left(gif.size() - 40) << true;
-    QTest::newRow("truncated in the first image") << gif.left(120) << false;
+    // Browsers show what arrived of a cut first image.
+    QTest::newRow("truncated in the first image") << gif.left(120) << true;
     QTest::newRow("text") << QByteArray("Bonjour") << false;
     QTest::newRow("empty file") << QByteArray() << false;
     QTest::newRow("20000x20000") << QByteArray("GIF89a\x20\x4e\x20\x4e\0\0\0;", 14) << false;

@@ -2,8 +2,11 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace vimbrel::testing {
 
@@ -85,18 +88,123 @@ void GifWriter::addLoop(const char *application, int count)
     check(EGifPutExtensionTrailer(m_gif), "loop trailer");
 }
 
+void GifWriter::addControl(const GifImage &image)
+{
+    if (!image.control)
+        return;
+    GraphicsControlBlock block {};
+    block.DisposalMode = image.disposal;
+    block.UserInputFlag = false;
+    block.DelayTime = image.delay;
+    block.TransparentColor = image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent;
+    GifByteType bytes[4];
+    const std::size_t length = EGifGCBToExtension(&block, bytes);
+    check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, int(length), bytes), "control");
+}
+
+void GifWriter::writeRaw(const std::vector<std::uint8_t> &bytes)
+{
+    // giflib writes straight through writeBytes, so raw bytes fall in order.
+    writeBytes(m_gif, bytes.data(), int(bytes.size()));
+}
+
+void GifWriter::addEncodedImage(
+    const GifImage &image, int minCodeSize, const std::vector<std::uint8_t> &lzw)
+{
+    addControl(image);
+    std::vector<std::uint8_t> bytes { ',' };
+    for (int value : { image.left, image.top, image.width, image.height }) {
+        bytes.push_back(std::uint8_t(value & 0xff));
+        bytes.push_back(std::uint8_t((value >> 8) & 0xff));
+    }
+    int tableBits = 0;
+    while (image.localColours.size() > (std::size_t(2) << tableBits))
+        ++tableBits;
+    bytes.push_back(std::uint8_t(
+        (image.localColours.empty() ? 0 : 0x80 | tableBits) | (image.interlaced ? 0x40 : 0)));
+    if (!image.localColours.empty())
+        for (std::size_t i = 0; i < (std::size_t(2) << tableBits); ++i) {
+            const Rgb c = i < image.localColours.size() ? image.localColours[i] : Rgb { 0, 0, 0 };
+            bytes.insert(bytes.end(), c.begin(), c.end());
+        }
+    bytes.push_back(std::uint8_t(minCodeSize));
+    for (std::size_t at = 0; at < lzw.size(); at += 255) {
+        const std::size_t count = std::min<std::size_t>(255, lzw.size() - at);
+        bytes.push_back(std::uint8_t(count));
+        bytes.insert(bytes.end(), lzw.begin() + long(at), lzw.begin() + long(at + count));
+    }
+    bytes.push_back(0);
+    writeRaw(bytes);
+}
+
+std::vector<std::uint8_t> GifWriter::encodeLzw(
+    const std::vector<std::uint8_t> &indices, int minCodeSize, const LzwOptions &options)
+{
+    constexpr int TableSize = 4096;
+    const int clearCode = 1 << minCodeSize;
+    std::vector<std::uint8_t> out;
+    std::uint32_t bits = 0;
+    int bitCount = 0;
+    int width = minCodeSize + 1;
+    int next = clearCode + 2;
+    int frozen = 0;
+    std::map<std::pair<int, int>, int> table;
+    const auto put = [&](int code) {
+        bits |= std::uint32_t(code) << bitCount;
+        bitCount += width;
+        for (; bitCount >= 8; bitCount -= 8, bits >>= 8)
+            out.push_back(std::uint8_t(bits & 0xff));
+    };
+    const auto clear = [&] {
+        put(clearCode);
+        table.clear();
+        width = minCodeSize + 1;
+        next = clearCode + 2;
+        frozen = 0;
+    };
+    // The decoder defines each entry one code later than the encoder, and
+    // widens its codes once the next entry it will define no longer fits.
+    const auto define = [&](int prefix, int index) {
+        if (next >= TableSize)
+            return false;
+        table[{ prefix, index }] = next++;
+        if (next > (1 << width) && width < 12)
+            ++width;
+        return true;
+    };
+
+    clear();
+    if (!indices.empty()) {
+        int current = indices[0];
+        for (std::size_t i = 1; i < indices.size(); ++i) {
+            const auto found = table.find({ current, indices[i] });
+            if (found != table.end()) {
+                current = found->second;
+                continue;
+            }
+            put(current);
+            if (!define(current, indices[i])) {
+                if (!options.deferredClear)
+                    clear();
+                else if (options.frozenCodes >= 0 && ++frozen > options.frozenCodes)
+                    clear();
+            }
+            current = indices[i];
+        }
+        put(current);
+        if (next < TableSize && next + 1 > (1 << width) && width < 12)
+            ++width;
+    }
+    if (options.endCode)
+        put(clearCode + 1);
+    if (bitCount > 0)
+        out.push_back(std::uint8_t(bits & 0xff));
+    return out;
+}
+
 void GifWriter::addImage(const GifImage &image)
 {
-    if (image.control) {
-        GraphicsControlBlock block {};
-        block.DisposalMode = image.disposal;
-        block.UserInputFlag = false;
-        block.DelayTime = image.delay;
-        block.TransparentColor = image.transparent < 0 ? NO_TRANSPARENT_COLOR : image.transparent;
-        GifByteType bytes[4];
-        const std::size_t length = EGifGCBToExtension(&block, bytes);
-        check(EGifPutExtension(m_gif, GRAPHICS_EXT_FUNC_CODE, int(length), bytes), "control");
-    }
+    addControl(image);
     ColorMapObject *map = makeMap(image.localColours);
     const int result = EGifPutImageDesc(
         m_gif, image.left, image.top, image.width, image.height, image.interlaced, map);

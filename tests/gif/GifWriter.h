@@ -30,6 +30,17 @@ struct GifImage
     int disposal = 0;
 };
 
+// How encodeLzw() writes its codes; the defaults give what any encoder writes.
+struct LzwOptions
+{
+    // Go on coding with a full table instead of clearing it.
+    bool deferredClear = false;
+    // With deferredClear: codes written with the full table before a clear
+    // code after all (-1: never).
+    int frozenCodes = -1;
+    bool endCode = true;
+};
+
 // Writes GIFs with giflib's encoder, one image at a time, to a file or to
 // memory, so fixtures and benchmark files of any size need one frame of memory.
 class GifWriter
@@ -46,15 +57,24 @@ public:
     // "NETSCAPE2.0" or "ANIMEXTS1.0"; count 0 loops forever.
     void addLoop(const char *application, int count);
     void addImage(const GifImage &image);
+    // An image whose LZW data is given as it stands, whatever pixel count it
+    // codes (image.indices is not used).
+    void addEncodedImage(
+        const GifImage &image, int minCodeSize, const std::vector<std::uint8_t> &lzw);
     // Writes the trailer; the bytes are then complete.
     const std::vector<std::uint8_t> &finish();
     bool save(const std::string &path);
     bool ok() const { return m_ok; }
 
     static std::vector<std::uint8_t> fill(int width, int height, std::uint8_t index);
+    // LZW data for the indices, without the sub-block framing.
+    static std::vector<std::uint8_t> encodeLzw(
+        const std::vector<std::uint8_t> &indices, int minCodeSize, const LzwOptions &options = {});
 
 private:
     static int writeBytes(GifFileType *gif, const unsigned char *data, int size);
+    void writeRaw(const std::vector<std::uint8_t> &bytes);
+    void addControl(const GifImage &image);
     void begin(int width, int height, const std::vector<Rgb> &globalColours);
 
     GifFileType *m_gif = nullptr;
