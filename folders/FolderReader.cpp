@@ -138,9 +138,15 @@ FolderNames FolderNames::sorted(const QStringList &names)
     return sorted;
 }
 
-FolderNames FolderReader::read(
-    const QString &cleanPath, Kind kind, const QString &shownPath, FolderNames *gifsAside)
+FolderNames FolderReader::read(const QString &cleanPath, Kind kind, const QString &shownPath,
+    FolderNames *gifsAside, void (*stillReading)())
 {
+    quint32 seen = 0;
+    const auto tick = [&seen, stillReading] {
+        if (stillReading && (++seen % 1024) == 0)
+            stillReading();
+    };
+
     if (cleanPath.isEmpty())
         throw Failure::pathNotFound(shownPath);
 
@@ -162,6 +168,7 @@ FolderNames FolderReader::read(
         const dirent *entry = readdir(dir);
         if (!entry)
             break;
+        tick();
         const char *name = entry->d_name;
         if (ImageNames::isHidden(name))
             continue;
@@ -214,6 +221,7 @@ FolderNames FolderReader::read(
         kind == SubFolders ? QDir::Dirs | QDir::NoDotAndDotDot | QDir::Files : QDir::Files);
     while (it.hasNext()) {
         it.next();
+        tick();
         const QString name = it.fileName();
         if (ImageNames::isHidden(name))
             continue;
@@ -226,6 +234,8 @@ FolderNames FolderReader::read(
     }
 #endif
 
+    if (stillReading)
+        stillReading();
     if (setGifsAside)
         gifs.take(gifsAside->m_chars, gifsAside->m_spans);
     FolderNames names;

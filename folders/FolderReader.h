@@ -55,7 +55,9 @@ public:
     // Reads the folder at `cleanPath`. Throws Failure (path not found, or
     // access error); `shownPath` is the path the description names. Reading
     // sub-folders also collects the GIF files met on the way into
-    // `gifsAside`, when given, in the same pass.
+    // `gifsAside`, when given, in the same pass. `stillReading`, when given,
+    // is called every so many entries and before sorting, for a caller that
+    // holds a window and must show it is busy.
     static FolderNames read(const QString &cleanPath, Kind kind, const QString &shownPath,
-        FolderNames *gifsAside = nullptr);
+        FolderNames *gifsAside = nullptr, void (*stillReading)() = nullptr);
 };

@@ -155,10 +155,11 @@ void DirList::setPath(const QString &path)
 FolderNames DirList::read(const QString &cleanPath, const QString &shownPath)
 {
     if (!m_pendingGifs)
-        return FolderReader::read(cleanPath, FolderReader::SubFolders, shownPath);
+        return FolderReader::read(
+            cleanPath, FolderReader::SubFolders, shownPath, nullptr, &BusyCursor::stillBusy);
     FolderNames gifs;
-    FolderNames subFolders
-        = FolderReader::read(cleanPath, FolderReader::SubFolders, shownPath, &gifs);
+    FolderNames subFolders = FolderReader::read(
+        cleanPath, FolderReader::SubFolders, shownPath, &gifs, &BusyCursor::stillBusy);
     m_pendingGifs->keep(cleanPath, std::move(gifs));
     return subFolders;
 }
@@ -167,7 +168,8 @@ void DirList::refresh()
 {
     if (m_path.isEmpty())
         return;
-    const FolderNames subFolders = FolderReader::read(m_path, FolderReader::SubFolders, path());
+    // The file list, re-read next in the same event, takes the GIFs met here.
+    const FolderNames subFolders = read(m_path, path());
     BusyCursor::stillBusy();
     const QStringList texts = textsFor(m_ancestors, subFolders);
     bool same = count() == texts.size();

@@ -144,9 +144,14 @@ int FileList::reread()
 {
     if (m_path.isEmpty())
         return -1;
+    // Followed as a whole, the folder is read once, by the directory list
+    // just before: what it set aside is as fresh as a reading here.
+    std::optional<FolderNames> setAside;
     if (m_pendingGifs)
-        m_pendingGifs->take(m_path); // older than what is read now
-    FolderNames names = FolderReader::read(m_path, FolderReader::GifFiles, path());
+        setAside = m_pendingGifs->take(m_path);
+    FolderNames names = setAside ? std::move(*setAside)
+                                 : FolderReader::read(m_path, FolderReader::GifFiles, path(),
+                                     nullptr, &BusyCursor::stillBusy);
     BusyCursor::stillBusy();
     // An unchanged folder leaves the rows, and what a user is doing with
     // them, alone.
@@ -201,7 +206,8 @@ void FileList::load(const QString &cleanPath, const QString &shownPath, bool fro
         setAside = m_pendingGifs->take(cleanPath);
     FolderNames names = setAside && !fromDisk
         ? std::move(*setAside)
-        : FolderReader::read(cleanPath, FolderReader::GifFiles, shownPath);
+        : FolderReader::read(
+            cleanPath, FolderReader::GifFiles, shownPath, nullptr, &BusyCursor::stillBusy);
     BusyCursor::stillBusy();
     const QScopedValueRollback<bool> quiet(m_quiet, true);
     m_model->setNames(std::move(names));

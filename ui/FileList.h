@@ -27,6 +27,8 @@ public:
     // is gone, leaves no selection and returns the index just after the
     // nearest entry before it that is still listed (0 when none is); else -1.
     // Throws Failure, changing nothing, for a folder that cannot be read.
+    // The GIFs the directory list set aside in the same event, when it has
+    // just refreshed the same folder, stand for a reading.
     int reread();
 
     QString fileName() const; // empty with no selection

@@ -2,7 +2,9 @@
 // thread, while the window follows the folder, and prints the longest time the
 // event loop could not answer during the copy beside the same stall for one
 // plain re-read of the full folder, measured in the same run; also how long
-// after the last file the list held them all.
+// after the last file the list held them all. The longest stall of the idle
+// loop over as long as each copy took is printed too: on a busy machine the
+// system's scheduling alone holds the loop for a while.
 //
 // The window runs offscreen unless QT_QPA_PLATFORM says otherwise; it paints
 // all the same.
@@ -138,6 +140,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> copyStalls;
     std::vector<double> referenceStalls;
+    std::vector<double> idleStalls;
     bool complete = true;
     for (int run = 1; run <= Runs; ++run) {
         QTemporaryDir sandbox;
@@ -163,6 +166,12 @@ int main(int argc, char *argv[])
         std::printf("%-6d %16lld %18.1f %16s\n", run, static_cast<long long>(copyTime), stall,
             full ? QByteArray::number(fullAfter).constData() : "never");
 
+        // What the machine alone does to the loop over as long as the copy
+        // took, with nothing to read: the share of the stall that is not ours.
+        heartbeat.start();
+        runFor(int(copyTime));
+        idleStalls.push_back(heartbeat.stop());
+
         // The reference: one plain re-read of the same full folder, on the
         // same window, with the same heartbeat.
         for (int i = 0; i < ReferenceRuns; ++i) {
@@ -181,6 +190,9 @@ int main(int argc, char *argv[])
         median(copyStalls));
     std::printf("stall of one plain re-read of %d GIFs: %.1f ms (median of %d)\n", Copies,
         reference, int(referenceStalls.size()));
+    std::printf("longest stall with nothing to do, over as long as each copy: %.1f ms (median "
+                "%.1f ms): the machine's own noise\n",
+        *std::max_element(idleStalls.begin(), idleStalls.end()), median(idleStalls));
     std::printf("longest copy stall beyond the re-read: %.1f ms (goal: at most 100 ms)%s\n",
         worstCopy - reference, complete ? "" : "; the list never held every copy");
     return 0;

@@ -2,6 +2,7 @@
 #include "DirList.h"
 
 #include "Failure.h"
+#include "FolderReader.h"
 #include "ListsFixture.h"
 #include "PendingGifs.h"
 
@@ -44,6 +45,7 @@ private slots:
     void rereadKeepsTheSelectionByName_data();
     void rereadKeepsTheSelectionByName();
     void rereadOfAFolderGoneChangesNothing();
+    void readingABigFolderSaysItIsStillAtIt();
     void namesTheSystemCannotCarryAreLeftOut();
     void followingTheDirectoryListGivesTheSameNames();
     void namesSetAsideDoNotOutliveTheEvent_data();
@@ -448,6 +450,34 @@ void FileListTest::rereadOfAFolderGoneChangesNothing()
     QVERIFY_THROWS_EXCEPTION(Failure, m_list->reread());
     QCOMPARE(names(), before);
     QCOMPARE(m_list->fileName(), QStringLiteral("b.gif"));
+}
+
+namespace {
+int stillReadingCalls = 0;
+void countStillReading()
+{
+    ++stillReadingCalls;
+}
+} // namespace
+
+// A read that holds the window for long must say so as it goes, not only
+// when it is over: that is when the wait cursor can show.
+void FileListTest::readingABigFolderSaysItIsStillAtIt()
+{
+    const QString big = folder() + QStringLiteral("/big");
+    QVERIFY(makeFolder(big));
+    for (int i = 0; i < 5000; ++i)
+        QVERIFY(makeFile(big + QStringLiteral("/f%1.gif").arg(i)));
+
+    stillReadingCalls = 0;
+    const FolderNames names
+        = FolderReader::read(big, FolderReader::GifFiles, big, nullptr, &countStillReading);
+    QCOMPARE(names.count(), 5000);
+    QVERIFY2(stillReadingCalls >= 5, qPrintable(QString::number(stillReadingCalls)));
+
+    stillReadingCalls = 0;
+    FolderReader::read(folder(), FolderReader::GifFiles, folder(), nullptr, &countStillReading);
+    QCOMPARE(stillReadingCalls, 1); // a small folder: once, before sorting
 }
 
 void FileListTest::followingTheDirectoryListGivesTheSameNames()
