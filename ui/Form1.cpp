@@ -69,8 +69,8 @@ void place(QWidget *widget, const Place &where)
     widget->setGeometry(pixels(where, widget));
 }
 
-// The bold "MS Sans Serif" of the original design, or the nearest sans serif
-// the system has at the same size.
+// The window's bold "MS Sans Serif", or the nearest sans serif the system
+// has at the same size.
 QFont boldSansSerif()
 {
     QFont font(QStringLiteral("MS Sans Serif"));

@@ -13,7 +13,7 @@ namespace {
     {
         int number;
         int role; // QPalette::ColorRole, or NoRole
-        QRgb classic; // kept for reference where a role exists
+        QRgb classic; // the classic Windows value, shown where no role matches
     };
 
     // The one mapping. Desktop takes the default blue of Windows 2000 rather than

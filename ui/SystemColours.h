@@ -4,8 +4,8 @@
 
 class QPalette;
 
-// The classic Windows system colour numbers the window's colours are given
-// in. Where the platform palette has a matching role it wins, so the window
+// The window picks its colours by classic Windows system colour numbers.
+// Where the platform palette has a matching role it wins, so the window
 // follows the desktop's theme; the others keep their classic Windows value.
 namespace SystemColours {
 
