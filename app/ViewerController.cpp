@@ -266,12 +266,22 @@ void ViewerController::ShowPreview()
     const qint64 top = roundHalfEven(m_model.frame2Height()) / 2 - roundHalfEven(gifHeight) / 2;
     m_model.setGifLeft(left);
     m_model.setGifTop(static_cast<double>(top));
+
+    // The arrow keys show a neighbour next: have both ready, the one below first.
+    QStringList neighbours;
+    const int index = m_model.listIndex();
+    for (const int next : { index + 1, index - 1 }) {
+        if (index >= 0 && next >= 0 && next < m_model.listCount())
+            neighbours.append(m_model.dirPath() + separator() + m_model.fileNameAt(next));
+    }
+    m_model.prepareGifs(neighbours);
 }
 
 void ViewerController::clearPreview()
 {
     m_model.setText1(QString());
     m_model.setGifPath(QString());
+    m_model.prepareGifs({});
     for (int panel = 1; panel <= 3; ++panel)
         m_model.setPanelText(panel, QString());
 }

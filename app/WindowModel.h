@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Failure;
 
@@ -71,6 +72,7 @@ public:
     virtual int listIndex() const = 0;    // -1 for none
     virtual void setListIndex(int index) = 0;
     virtual int listCount() const = 0;
+    virtual QString fileNameAt(int index) const = 0;
     virtual void refreshFiles() = 0;
     // Reads the folder again but keeps the selected file selected by its
     // name, wherever it now stands, raising nothing. When that name is gone
@@ -98,6 +100,9 @@ public:
     virtual double gifHeight() const = 0;
     virtual void setGifLeft(double left) = 0;
     virtual void setGifTop(double top) = 0;
+    // Files the view may get ready ahead, so that showing one of them next is
+    // quick; whatever it had ready for any other file it lets go.
+    virtual void prepareGifs(const QStringList &paths) = 0;
 
     // SB1, panels 1 to 3
     virtual void setPanelText(int panel, const QString &text) = 0;

@@ -181,7 +181,7 @@ GifDecoder::Status GifDecoder::start()
     const std::int64_t area = std::int64_t(m_gif->SWidth) * m_gif->SHeight;
     if (m_gif->SWidth <= 0 || m_gif->SHeight <= 0)
         return Status::EmptyCanvas;
-    if (area > MaxCanvasArea)
+    if (area > m_areaLimit)
         return Status::CanvasTooLarge;
 
     m_width = m_gif->SWidth;

@@ -6,6 +6,7 @@
 #include "LzwDecoder.h"
 #include "PixelBuffer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -82,6 +83,12 @@ public:
     // Takes effect at the next open().
     void setLoopCacheBudget(std::size_t bytes) { m_cacheBudget = bytes; }
 
+    // Refuses, before allocating, a logical screen above `area` pixels (and
+    // always one above MaxCanvasArea). Takes effect at the next open().
+    void limitCanvasArea(std::int64_t area) { m_areaLimit = std::min(area, MaxCanvasArea); }
+    // Whether the open file is the one now at `path`, unchanged.
+    bool isReading(const std::string &path) const { return m_source.isSameFile(path); }
+
     // Checked between lines; lets another thread abandon a long decode.
     void setCancelFlag(const std::atomic<bool> *cancel) { m_cancel = cancel; }
 
@@ -148,6 +155,7 @@ private:
     int m_loopCount = NoLoopExtension;
     bool m_loopSeen = false;
 
+    std::int64_t m_areaLimit = MaxCanvasArea;
     std::size_t m_cacheBudget = GifLoopCache::DefaultBudget;
     GifLoopCache m_cache;
     bool m_replaying = false;

@@ -9,7 +9,7 @@ namespace {
     // Blocks grow from 64 KiB to 1 MiB, so a small animation takes little.
     constexpr std::size_t FirstBlockSize = std::size_t(64) << 10;
     constexpr std::size_t LargestBlockSize = std::size_t(1) << 20;
-}
+} // namespace
 
 void GifLoopCache::begin()
 {
@@ -48,8 +48,9 @@ void GifLoopCache::addRow(int x, int y, const std::uint8_t *indices, int count)
         return;
     const std::size_t size = std::size_t(count);
     if (m_blocks.empty() || m_blockUsed + size > m_blockSize) {
-        const std::size_t blockSize = std::max(
-            size, std::min(LargestBlockSize, FirstBlockSize << std::min<std::size_t>(m_blocks.size(), 4)));
+        const std::size_t blockSize = std::max(size,
+            std::min(
+                LargestBlockSize, FirstBlockSize << std::min<std::size_t>(m_blocks.size(), 4)));
         if (m_indexBytes + blockSize > m_budget) {
             drop();
             return;
@@ -72,8 +73,8 @@ void GifLoopCache::checkBudget(double fraction)
     if (!m_recording)
         return;
     // Blocks are not full yet: the forecast counts what is used of them.
-    const double used = double(m_usedIndexBytes + m_rows.size() * sizeof(Row)
-        + m_images.size() * sizeof(Image));
+    const double used
+        = double(m_usedIndexBytes + m_rows.size() * sizeof(Row) + m_images.size() * sizeof(Image));
     if (bytes() > m_budget || (fraction > 0 && used / fraction > double(m_budget)))
         drop();
 }
@@ -95,8 +96,7 @@ void GifLoopCache::finish()
 
 std::size_t GifLoopCache::bytes() const
 {
-    return m_indexBytes + m_rows.capacity() * sizeof(Row)
-        + m_images.capacity() * sizeof(Image);
+    return m_indexBytes + m_rows.capacity() * sizeof(Row) + m_images.capacity() * sizeof(Image);
 }
 
 } // namespace vimbrel

@@ -5,8 +5,9 @@
 namespace vimbrel {
 
 GifPlayer::GifPlayer()
+    : m_decoder(std::make_unique<GifDecoder>())
 {
-    m_decoder.setCancelFlag(&m_cancel);
+    m_decoder->setCancelFlag(&m_cancel);
 }
 
 GifPlayer::~GifPlayer()
@@ -17,35 +18,58 @@ GifPlayer::~GifPlayer()
 GifDecoder::Status GifPlayer::load(const std::string &path, Clock::time_point now)
 {
     unload();
-    return afterOpen(m_decoder.open(path), now);
+    if (m_preparer) {
+        if (std::unique_ptr<GifDecoder> ready = m_preparer->take(path)) {
+            m_decoder = std::move(ready);
+            m_decoder->setCancelFlag(&m_cancel);
+            // Prepared ones are held to a share of the budget; what is shown is not.
+            m_decoder->limitCanvasArea(GifDecoder::MaxCanvasArea);
+            return afterOpen(GifDecoder::Status::Ok, now);
+        }
+    }
+    return afterOpen(m_decoder->open(path), now);
+}
+
+void GifPlayer::prepare(const std::vector<std::string> &paths)
+{
+    if (!m_preparer && paths.empty())
+        return;
+    if (!m_preparer)
+        m_preparer = std::make_unique<GifPreparer>();
+    m_preparer->prepare(paths);
+}
+
+std::vector<std::string> GifPlayer::preparedPaths() const
+{
+    return m_preparer ? m_preparer->readyPaths() : std::vector<std::string>();
 }
 
 GifDecoder::Status GifPlayer::loadMemory(
     const unsigned char *data, std::size_t size, Clock::time_point now)
 {
     unload();
-    return afterOpen(m_decoder.openMemory(data, size), now);
+    return afterOpen(m_decoder->openMemory(data, size), now);
 }
 
 GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status, Clock::time_point now)
 {
     if (status != GifDecoder::Status::Ok) {
-        m_decoder.close();
+        m_decoder->close();
         return status;
     }
-    const std::size_t count = std::size_t(m_decoder.width()) * std::size_t(m_decoder.height());
+    const std::size_t count = std::size_t(m_decoder->width()) * std::size_t(m_decoder->height());
     if (!m_frame.reset(count)) {
-        m_decoder.close();
+        m_decoder->close();
         return GifDecoder::Status::CanvasTooLarge;
     }
-    std::memcpy(m_frame.data(), m_decoder.pixels(), count * sizeof(std::uint32_t));
+    std::memcpy(m_frame.data(), m_decoder->pixels(), count * sizeof(std::uint32_t));
     m_loaded = true;
-    m_width = m_decoder.width();
-    m_height = m_decoder.height();
+    m_width = m_decoder->width();
+    m_height = m_decoder->height();
     m_framesShown = 1;
     m_frameIndex = 0;
-    m_delayMs = m_decoder.delayMs();
-    m_loopCount = m_decoder.loopCount();
+    m_delayMs = m_decoder->delayMs();
+    m_loopCount = m_decoder->loopCount();
     m_due = now + std::chrono::milliseconds(m_delayMs);
     m_paused = false;
 
@@ -59,7 +83,7 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status, Clock::time_p
 void GifPlayer::unload()
 {
     stopThread();
-    m_decoder.close();
+    m_decoder->close();
     m_loaded = false;
     m_width = m_height = 0;
     m_frame.release();
@@ -122,17 +146,17 @@ void GifPlayer::run()
 // publishes its outcome under the lock.
 void GifPlayer::decodeAhead()
 {
-    GifDecoder::Status status = m_decoder.decodeNext();
+    GifDecoder::Status status = m_decoder->decodeNext();
     if (status == GifDecoder::Status::EndOfStream) {
         if (m_passesLeft == -2) {
-            const int loops = m_decoder.loopCount();
+            const int loops = m_decoder->loopCount();
             m_passesLeft = loops == GifDecoder::NoLoopExtension ? 0 : loops == 0 ? -1 : loops;
         }
         // One frame has nothing to animate: no point reading it again.
         if (m_passFrames > 1 && m_passesLeft != 0) {
             if (m_passesLeft > 0)
                 --m_passesLeft;
-            status = m_decoder.rewind();
+            status = m_decoder->rewind();
             m_passFrames = 0;
         }
     }
@@ -140,15 +164,15 @@ void GifPlayer::decodeAhead()
     if (status == GifDecoder::Status::Ok) {
         ++m_passFrames;
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_aheadChanged = m_decoder.changedArea();
-        m_aheadDelay = m_decoder.delayMs();
-        m_aheadIndex = m_decoder.frameIndex();
+        m_aheadChanged = m_decoder->changedArea();
+        m_aheadDelay = m_decoder->delayMs();
+        m_aheadIndex = m_decoder->frameIndex();
         m_ahead = Ahead::Ready;
         return;
     }
     // Over: let go of the file and of the canvas.
-    const int loops = m_decoder.loopCount();
-    m_decoder.close();
+    const int loops = m_decoder->loopCount();
+    m_decoder->close();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_loopCount = loops;
     m_ahead = Ahead::Finished;
@@ -182,7 +206,7 @@ bool GifPlayer::advance(Clock::time_point now, GifRect *changedArea)
     }
 
     const GifRect changed = m_aheadChanged;
-    const std::uint32_t *source = m_decoder.pixels();
+    const std::uint32_t *source = m_decoder->pixels();
     for (int y = changed.y; y < changed.bottom(); ++y) {
         const std::size_t offset = std::size_t(y) * std::size_t(m_width) + std::size_t(changed.x);
         std::memcpy(m_frame.data() + offset, source + offset,
@@ -190,7 +214,7 @@ bool GifPlayer::advance(Clock::time_point now, GifRect *changedArea)
     }
     m_frameIndex = m_aheadIndex;
     m_delayMs = m_aheadDelay;
-    m_loopCount = m_decoder.loopCount();
+    m_loopCount = m_decoder->loopCount();
     ++m_framesShown;
 
     // Late by more than a whole delay (a slow decode, a stalled loop): start

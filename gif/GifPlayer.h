@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GifDecoder.h"
+#include "GifPreparer.h"
 #include "GifRect.h"
 #include "PixelBuffer.h"
 
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -44,6 +46,10 @@ public:
     GifDecoder::Status loadMemory(
         const unsigned char *data, std::size_t size, Clock::time_point now = Clock::now());
     void unload();
+    // Gets these files ready (first frames decoded on another thread, within
+    // GifPreparer's budget), so that loading one of them next is quick.
+    void prepare(const std::vector<std::string> &paths);
+    std::vector<std::string> preparedPaths() const;
     bool isLoaded() const { return m_loaded; }
 
     int width() const { return m_width; }
@@ -83,7 +89,8 @@ private:
     void decodeAhead();
     void stopThread();
 
-    GifDecoder m_decoder; // owned by the thread while m_ahead is Decoding
+    std::unique_ptr<GifDecoder> m_decoder; // owned by the thread while m_ahead is Decoding
+    std::unique_ptr<GifPreparer> m_preparer;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

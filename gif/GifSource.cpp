@@ -122,10 +122,32 @@ bool GifSource::open(const std::string &path)
         return false;
     }
     m_handle = handle;
-    LARGE_INTEGER size = {};
-    if (GetFileSizeEx(handle, &size) && size.QuadPart > 0)
-        m_size = std::size_t(size.QuadPart);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileInformationByHandle(handle, &info)) {
+        m_size = std::size_t(
+            (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+        m_modified[0] = info.ftLastWriteTime.dwHighDateTime;
+        m_modified[1] = info.ftLastWriteTime.dwLowDateTime;
+    }
     return true;
+}
+
+bool GifSource::isSameFile(const std::string &path) const
+{
+    if (!m_handle)
+        return false;
+    const int length = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return false;
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), length);
+    WIN32_FILE_ATTRIBUTE_DATA there = {};
+    if (!GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &there))
+        return false;
+    const auto size = std::size_t(
+        (static_cast<unsigned long long>(there.nFileSizeHigh) << 32) | there.nFileSizeLow);
+    return size == m_size && there.ftLastWriteTime.dwHighDateTime == m_modified[0]
+        && there.ftLastWriteTime.dwLowDateTime == m_modified[1];
 }
 
 void GifSource::closeFile()
@@ -180,7 +202,21 @@ bool GifSource::open(const std::string &path)
         return false;
     }
     m_size = info.st_size > 0 ? std::size_t(info.st_size) : 0;
+    m_fileId[0] = info.st_dev;
+    m_fileId[1] = info.st_ino;
+    m_modified[0] = info.st_mtim.tv_sec;
+    m_modified[1] = info.st_mtim.tv_nsec;
     return true;
+}
+
+bool GifSource::isSameFile(const std::string &path) const
+{
+    struct stat there;
+    if (m_fd < 0 || ::stat(path.c_str(), &there) != 0)
+        return false;
+    return there.st_dev == m_fileId[0] && there.st_ino == m_fileId[1]
+        && std::size_t(there.st_size) == m_size && there.st_mtim.tv_sec == m_modified[0]
+        && there.st_mtim.tv_nsec == m_modified[1];
 }
 
 void GifSource::closeFile()

@@ -28,6 +28,8 @@ public:
     void close();
     bool isOpen() const;
     bool rewind();
+    // Whether the open file is the one now at `path`, unchanged since opened.
+    bool isSameFile(const std::string &path) const;
     // Fills up to size bytes; returns how many were read (0 at the end or on error).
     std::size_t read(unsigned char *data, std::size_t size);
     // How far reading has gone since the start, 0 to 1 (0 when the size is unknown).
@@ -46,6 +48,9 @@ private:
     std::size_t m_bufferEnd = 0;
     std::size_t m_handedOut = 0;
     std::size_t m_size = 0;
+    // The file as it was when opened: its identity and last change.
+    unsigned long long m_fileId[2] = { 0, 0 };
+    long long m_modified[2] = { 0, 0 };
     const unsigned char *m_memory = nullptr;
     std::size_t m_memorySize = 0;
     std::size_t m_memoryPos = 0;

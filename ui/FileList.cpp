@@ -223,6 +223,11 @@ QString FileList::fileName() const
     return index < 0 ? QString() : m_model->name(index);
 }
 
+QString FileList::fileNameAt(int index) const
+{
+    return index >= 0 && index < listCount() ? m_model->name(index) : QString();
+}
+
 int FileList::listIndex() const
 {
     const QModelIndex current = selectionModel()->currentIndex();

@@ -36,6 +36,7 @@ public:
     // Selects the entry (or nothing for -1) and scrolls to it. Emits nothing.
     void setListIndex(int index);
     int listCount() const;
+    QString fileNameAt(int index) const;
 
 signals:
     // The user selected an entry (click, arrow keys...), not for setListIndex.

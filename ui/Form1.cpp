@@ -482,6 +482,11 @@ int Form1::listCount() const
     return m_file1->listCount();
 }
 
+QString Form1::fileNameAt(int index) const
+{
+    return m_file1->fileNameAt(index);
+}
+
 void Form1::refreshFiles()
 {
     const BusyCursor busy;
@@ -550,6 +555,11 @@ void Form1::setGifLeft(double left)
 void Form1::setGifTop(double top)
 {
     m_gif89a1->setTopTwips(top);
+}
+
+void Form1::prepareGifs(const QStringList &paths)
+{
+    m_gif89a1->prepare(paths);
 }
 
 void Form1::setPanelText(int panel, const QString &text)

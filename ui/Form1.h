@@ -45,6 +45,7 @@ public:
     int listIndex() const override;
     void setListIndex(int index) override;
     int listCount() const override;
+    QString fileNameAt(int index) const override;
     void refreshFiles() override;
     int rereadFiles() override;
     QString text1() const override;
@@ -58,6 +59,7 @@ public:
     double gifHeight() const override;
     void setGifLeft(double left) override;
     void setGifTop(double top) override;
+    void prepareGifs(const QStringList &paths) override;
     void setPanelText(int panel, const QString &text) override;
     void setMenuVisible(bool visible) override;
     void popupMenu() override;

@@ -81,6 +81,14 @@ void GifView::setPath(const QString &path)
     scheduleNextFrame();
 }
 
+void GifView::prepare(const QStringList &paths)
+{
+    std::vector<std::string> native;
+    for (const QString &path : paths)
+        native.push_back(nativePath(path));
+    m_player->prepare(native);
+}
+
 bool GifView::isReadable() const
 {
     return m_readable;

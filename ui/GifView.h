@@ -26,6 +26,8 @@ public:
     // Loads the GIF and starts the animation; an empty path shows nothing.
     void setPath(const QString &path);
     bool isReadable() const;
+    // GIFs likely to be shown next: their first frames are made ready aside.
+    void prepare(const QStringList &paths);
 
     // Size of the shown image (or of the unreadable notice), in twips.
     double widthTwips() const;

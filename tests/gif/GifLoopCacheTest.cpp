@@ -90,8 +90,8 @@ std::vector<std::uint8_t> mixedAnimation()
     writer.addImage(image(0, 0, 24, 20, 0));
     GifImage interlaced = image(3, 2, 10, 13, 1);
     interlaced.interlaced = true;
-    interlaced.localColours = { Rgb { 9, 9, 9 }, Rgb { 200, 100, 0 }, Rgb { 1, 2, 3 },
-        Rgb { 255, 255, 255 } };
+    interlaced.localColours
+        = { Rgb { 9, 9, 9 }, Rgb { 200, 100, 0 }, Rgb { 1, 2, 3 }, Rgb { 255, 255, 255 } };
     interlaced.disposal = DISPOSE_PREVIOUS;
     writer.addImage(interlaced);
     GifImage transparent = image(10, 5, 20, 8, 2);
@@ -147,14 +147,14 @@ void GifLoopCacheTest::laterPassesRepeatTheFirst_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("cached");
 
-    for (const char *name : { "animated_loop", "animated_loop_interlaced",
-             "animated_loop_variable_delay", "animated_transparent_loop",
-             "animated_transparent_firstframerestoreprev_loop",
-             "animated_transparent_frame_norestore_loop",
-             "animated_transparent_frame_restorebackground_loop",
-             "animated_transparent_frame_restoreprev_loop",
-             "animated_transparent_loop_frames_out_of_bounds",
-             "animated_transparent_restoreprev_loop" })
+    for (const char *name :
+        { "animated_loop", "animated_loop_interlaced", "animated_loop_variable_delay",
+            "animated_transparent_loop", "animated_transparent_firstframerestoreprev_loop",
+            "animated_transparent_frame_norestore_loop",
+            "animated_transparent_frame_restorebackground_loop",
+            "animated_transparent_frame_restoreprev_loop",
+            "animated_transparent_loop_frames_out_of_bounds",
+            "animated_transparent_restoreprev_loop" })
         QTest::newRow(name) << suiteFile(name) << true;
     const std::vector<std::uint8_t> mixed = mixedAnimation();
     QTest::newRow("every disposal, interlaced, off the screen")

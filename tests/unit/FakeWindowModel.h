@@ -42,6 +42,10 @@ public:
     int listIndex() const override { return m_listIndex; }
     void setListIndex(int index) override;
     int listCount() const override { return static_cast<int>(m_files.size()); }
+    QString fileNameAt(int index) const override
+    {
+        return index >= 0 && index < m_files.size() ? m_files.at(index) : QString();
+    }
     void refreshFiles() override;
     int rereadFiles() override;
 
@@ -58,6 +62,8 @@ public:
     double gifHeight() const override { return m_gifHeight; }
     void setGifLeft(double left) override { m_gifLeft = left; }
     void setGifTop(double top) override { m_gifTop = top; }
+    void prepareGifs(const QStringList &paths) override { m_preparedGifs = paths; }
+    QStringList preparedGifs() const { return m_preparedGifs; }
 
     void setPanelText(int panel, const QString &text) override;
 
@@ -114,6 +120,7 @@ private:
     double m_frameWidth = 3315;
     double m_frameHeight = 3135;
     QString m_gifPath;
+    QStringList m_preparedGifs;
     bool m_gifReadable = false;
     double m_gifWidth = 0;
     double m_gifHeight = 0;

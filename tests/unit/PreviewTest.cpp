@@ -21,6 +21,8 @@ private slots:
     void viewGetsThePathReadBackFromTheBox();
     void unreadableFileStillShowsItsName_data();
     void unreadableFileStillShowsItsName();
+    void neighboursOfTheSelectionAreMadeReady_data();
+    void neighboursOfTheSelectionAreMadeReady();
 
 private:
     static const QString Folder;
@@ -209,6 +211,34 @@ void PreviewTest::unreadableFileStillShowsItsName()
     QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ZOOM.GIF"));
     QCOMPARE(m_rig->model.panelText(2), size);
     QCOMPARE(m_rig->model.panelText(3), weight);
+}
+
+void PreviewTest::neighboursOfTheSelectionAreMadeReady_data()
+{
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<QStringList>("prepared");
+
+    const QString dir = QStringLiteral("/home/ana/bulk/");
+    QTest::newRow("first: the next only") << 0 << QStringList { dir + QStringLiteral("b.gif") };
+    QTest::newRow("middle: next, then previous")
+        << 2 << QStringList { dir + QStringLiteral("d.gif"), dir + QStringLiteral("b.gif") };
+    QTest::newRow("last: the previous only") << 3 << QStringList { dir + QStringLiteral("c.gif") };
+}
+
+// The files the arrow keys would show next are handed to the view to get
+// ready, and only those: none left over from an earlier selection.
+void PreviewTest::neighboursOfTheSelectionAreMadeReady()
+{
+    QFETCH(int, selected);
+    QFETCH(QStringList, prepared);
+
+    m_rig->disk.addFolder(QStringLiteral("/home/ana/bulk"),
+        { QStringLiteral("a.gif"), QStringLiteral("b.gif"), QStringLiteral("c.gif"),
+            QStringLiteral("d.gif") });
+    m_rig->model.userOpenFolder(QStringLiteral("/home/ana/bulk"));
+    m_rig->model.userClickFile(1);
+    m_rig->model.userClickFile(selected);
+    QCOMPARE(m_rig->model.preparedGifs(), prepared);
 }
 
 QTEST_GUILESS_MAIN(PreviewTest)
