@@ -272,7 +272,7 @@ void ViewerController::ShowPreview()
     const int index = m_model.listIndex();
     for (const int next : { index + 1, index - 1 }) {
         if (index >= 0 && next >= 0 && next < m_model.listCount())
-            neighbours.append(m_model.dirPath() + separator() + m_model.fileNameAt(next));
+            neighbours.append(m_model.dirPath() + m_facts.separator + m_model.fileNameAt(next));
     }
     m_model.prepareGifs(neighbours);
 }
