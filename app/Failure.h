@@ -20,6 +20,7 @@ public:
         LaunchFailed = 5,
         InvalidPropertyValue = 380,
         SettingsWriteFailed = 31036,
+        TrashUnavailable = 31037,
     };
 
     Failure() = default;

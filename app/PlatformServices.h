@@ -2,6 +2,7 @@
 
 #include "AppRecord.h"
 #include "Failure.h"
+#include "TrashedFile.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ public:
         Critical = 16,        // critical icon, OK
         OkCancelQuestion = 33, // question icon, OK and Cancel
         Information = 64,     // information icon, OK
+        SecondButtonDefault = 256, // added to a style: the second button is the default
     };
     enum MessageResult { Ok = 1, Cancel = 2 };
 
@@ -30,12 +32,20 @@ public:
     // as they are, never through a shell.
     virtual void launchProgram(const QString &program, const QStringList &arguments) = 0;
 
-    // The file is gone from its folder afterwards (moved to the trash where
-    // the volume has one).
+    // Moves the file into the user's trash. When no trash can take it the
+    // Failure is TrashUnavailable, its description the reason (a sentence),
+    // and the file is where it was; any other Failure is the file's own.
+    virtual TrashedFile moveToTrash(const QString &path) = 0;
+    // Puts a file back where it was trashed from, never over another file, and
+    // drops the trash's record of it.
+    virtual void restoreFromTrash(const TrashedFile &file) = 0;
+    // Removes the file for good.
     virtual void deleteFile(const QString &path) = 0;
     // Never replaces an existing file: a name already taken is a failure.
     virtual void renameFile(const QString &oldPath, const QString &newPath) = 0;
     virtual qint64 fileLength(const QString &path) = 0;
+    // Puts the file on the clipboard both as a file and as its GIF bytes.
+    virtual void copyFileToClipboard(const QString &path) = 0;
 
     virtual QString readSetting(const QString &application, const QString &section,
                                 const QString &key, const QString &defaultValue) = 0;

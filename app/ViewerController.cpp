@@ -3,6 +3,7 @@
 #include "Failure.h"
 #include "PlatformServices.h"
 #include "TextFormat.h"
+#include "VisibleName.h"
 
 #include <cmath>
 
@@ -240,7 +241,7 @@ void ViewerController::ShowPreview()
 {
     m_model.setText1(FullPath());
     m_model.setGifPath(m_model.text1());
-    m_model.setPanelText(1, TextFormat::upperCase(m_model.fileName()));
+    m_model.setPanelText(1, visibleName(TextFormat::upperCase(m_model.fileName())));
 
     // A file the view cannot show is said so in the view itself; a box here
     // would stop a user browsing with the arrow keys at every broken file.
@@ -305,15 +306,48 @@ void ViewerController::DeleteSelected()
         return;
     const QString path = FullPath();
     const int index = m_model.listIndex();
+    const QString folder = m_model.dirPath();
+    const QString name = m_model.fileName();
 
     if (m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"),
                               PlatformServices::OkCancelQuestion, path)
         != PlatformServices::Ok)
         return;
 
-    m_services.deleteFile(path);
+    try {
+        try {
+            m_lastTrashed = TrashedGif{m_services.moveToTrash(path), folder, name};
+        } catch (const Failure &failure) {
+            if (failure.number() != Failure::TrashUnavailable)
+                throw;
+            if (!confirmRemoveForGood(path, name, failure.description()))
+                return;
+            m_services.deleteFile(path);
+            // The last delete cannot be undone; an older one is not its undo.
+            m_lastTrashed.reset();
+        }
+    } catch (const Failure &failure) {
+        // Gone behind the list's back: the box comes over the folder as it
+        // now is, so that the next command does not meet the same ghost.
+        if (failure.number() == Failure::FileNotFound)
+            rereadShownFolder();
+        throw;
+    }
     m_model.refreshFiles();
     selectAfterReread(index > 1 ? index - 1 : 0);
+}
+
+// Only a second yes erases a file the trash cannot keep; Annuler is the
+// default so that a hurried Enter keeps it.
+bool ViewerController::confirmRemoveForGood(const QString &path, const QString &name,
+                                            const QString &reason)
+{
+    return m_services.messageBox(
+               QStringLiteral("Impossible de mettre « %1 » à la corbeille : %2 Le supprimer "
+                              "définitivement ?")
+                   .arg(name, reason),
+               PlatformServices::OkCancelQuestion | PlatformServices::SecondButtonDefault, path)
+           == PlatformServices::Ok;
 }
 
 void ViewerController::RenameSelected()
@@ -335,7 +369,15 @@ void ViewerController::RenameSelected()
         return;
     }
 
-    m_services.renameFile(oldPath, m_model.dirPath() + m_facts.separator + answer);
+    try {
+        m_services.renameFile(oldPath, m_model.dirPath() + m_facts.separator + answer);
+    } catch (const Failure &failure) {
+        // Gone behind the list's back: the box comes over the folder as it
+        // now is, so that the next command does not meet the same ghost.
+        if (failure.number() == Failure::FileNotFound)
+            rereadShownFolder();
+        throw;
+    }
     m_model.refreshFiles();
     selectAfterReread(index);
 }
@@ -368,18 +410,81 @@ void ViewerController::selectAfterReread(int index)
     m_model.setListIndex(index < count ? index : count - 1);
 }
 
+void ViewerController::UndoDelete()
+{
+    if (!m_lastTrashed)
+        return;
+    // A refusal keeps the record: once the name is free again, so is the undo.
+    m_services.restoreFromTrash(m_lastTrashed->file);
+    const TrashedGif restored = *m_lastTrashed;
+    m_lastTrashed.reset();
+
+    if (m_model.dirPath() == restored.folder)
+        m_model.refreshFiles();
+    else
+        m_model.setDirPath(restored.folder);
+    const int index = m_model.fileIndex(restored.name);
+    if (index >= 0)
+        m_model.setListIndex(index);
+}
+
+void ViewerController::CopySelected()
+{
+    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+        return;
+    m_services.copyFileToClipboard(FullPath());
+}
+
+void ViewerController::file1DragStart()
+{
+    runEvent([this] { DragSelected(); });
+}
+
+void ViewerController::gif89a1DragStart()
+{
+    runEvent([this] { DragPreview(); });
+}
+
+void ViewerController::DragSelected()
+{
+    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+        return;
+    m_model.dragFile(FullPath());
+}
+
+// The preview may still show a file after the lists moved on: it is the one
+// the user sees, so it is the one dragged.
+void ViewerController::DragPreview()
+{
+    if (!m_model.gifPath().isEmpty())
+        m_model.dragFile(m_model.gifPath());
+}
+
 // --- Keys, mouse and menu ---------------------------------------------------
 
-void ViewerController::form1KeyDown(int keyCode, int /*shift*/)
+// Delete, F1 and F2 work whatever else is held; the added keys only with
+// exactly their modifiers, so that Ctrl+Shift+Z or Alt+C stay free.
+void ViewerController::form1KeyDown(int keyCode, int shift)
 {
-    runEvent([this, keyCode] {
+    runEvent([this, keyCode, shift] {
         if (keyCode == KeyDelete)
             DeleteSelected();
         else if (keyCode == KeyF1)
             ShowKeyHelp();
         else if (keyCode == KeyF2)
             RenameSelected();
+        else if (keyCode == KeyZ && shift == CtrlBit)
+            UndoDelete();
+        else if (keyCode == KeyC && shift == CtrlBit)
+            CopySelected();
+        else if ((keyCode == KeyF10 && shift == ShiftBit) || (keyCode == KeyMenu && shift == 0))
+            ShowFileMenuAtSelection();
     });
+}
+
+void ViewerController::ShowFileMenuAtSelection()
+{
+    m_model.popupMenuAtSelection();
 }
 
 void ViewerController::ShowKeyHelp()

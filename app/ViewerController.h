@@ -1,13 +1,17 @@
 #pragma once
 
 #include "PlatformFacts.h"
+#include "TrashedFile.h"
 #include "WindowModel.h"
 
 class Failure;
+#include <optional>
+
 class PlatformServices;
 
-// The behaviour behind the main window. It keeps no data between events: the
-// controls are the state. Every event entry runs one operation to completion.
+// The behaviour behind the main window. The controls are the state; the one
+// thing kept between events is the last GIF this run sent to the trash, for
+// Ctrl+Z. Every event entry runs one operation to completion.
 //
 // A failure met inside an operation travels up to the outermost running
 // event: there the start sequence remembers it and goes on, and any other
@@ -19,6 +23,13 @@ public:
     static constexpr int KeyDelete = 46;
     static constexpr int KeyF1 = 112;
     static constexpr int KeyF2 = 113;
+    static constexpr int KeyF10 = 121;
+    static constexpr int KeyC = 67;
+    static constexpr int KeyZ = 90;
+    static constexpr int KeyMenu = 93;
+    // Shift-state bits of a key-down event.
+    static constexpr int ShiftBit = 1;
+    static constexpr int CtrlBit = 2;
 
     ViewerController(WindowModel &model, PlatformServices &services,
                      const PlatformFacts &facts = PlatformFacts::current());
@@ -37,6 +48,8 @@ public:
     void mnuQuiClick() override;
     void shownFolderChanged() override;
     void dir1OpenFailed(const Failure &failure) override;
+    void file1DragStart() override;
+    void gif89a1DragStart() override;
 
     // The selected file's path: the folder, a separator and the name, joined
     // as they stand (at a root folder the separator is doubled; with no
@@ -50,6 +63,11 @@ public:
     void ShowFileMenu(int button);
     void OpenFolderInExplorer();
     void OpenFileInExplorer();
+    void UndoDelete();
+    void CopySelected();
+    void ShowFileMenuAtSelection();
+    void DragSelected();
+    void DragPreview();
 
     // The folder that holds `folder`, by its text alone; empty for a root.
     QString parentFolder(const QString &folder) const;
@@ -71,6 +89,7 @@ private:
     void rereadShownFolder();
     void moveToExistingParent();
     void selectAfterReread(int index);
+    bool confirmRemoveForGood(const QString &path, const QString &name, const QString &reason);
     void clearPreview();
     QString invalidNameReason(const QString &name) const;
 
@@ -80,4 +99,12 @@ private:
     // How many events are running inside each other; an event raised from
     // inside a setter is nested and lets its failure travel to its caller.
     int m_eventDepth = 0;
+
+    struct TrashedGif
+    {
+        TrashedFile file;
+        QString folder; // Dir1's path when it was deleted
+        QString name;
+    };
+    std::optional<TrashedGif> m_lastTrashed;
 };

@@ -34,6 +34,9 @@ public:
     // The user opened an entry of the directory list that cannot be read
     // (removed or closed since it was listed); the list stayed where it was.
     virtual void dir1OpenFailed(const Failure &failure) = 0;
+    // The user starts dragging from the file list, or from the preview.
+    virtual void file1DragStart() = 0;
+    virtual void gif89a1DragStart() = 0;
 };
 
 // The controls of the main window as the controller sees them. Positions and
@@ -81,6 +84,11 @@ public:
     // when none is); otherwise the result is -1. Throws a Failure, changing
     // nothing, when the folder cannot be read.
     virtual int rereadFiles() = 0;
+    // The entry that holds exactly this name, or -1.
+    virtual int fileIndex(const QString &name) const = 0;
+    // Hands the file to a drag and drop the user started; returns when the
+    // drop is done or given up.
+    virtual void dragFile(const QString &path) = 0;
 
     // Text1
     virtual QString text1() const = 0;
@@ -110,4 +118,6 @@ public:
     // mnuFILE
     virtual void setMenuVisible(bool visible) = 0;
     virtual void popupMenu() = 0;
+    // The same menu at the selected entry of File1 (at its top without one).
+    virtual void popupMenuAtSelection() = 0;
 };

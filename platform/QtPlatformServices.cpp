@@ -1,20 +1,33 @@
 #include "QtPlatformServices.h"
 
+#include "Trash.h"
 #include "Version.h"
 
+#ifndef Q_OS_WIN
+#include "PosixFiles.h"
+#endif
+
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <QUrl>
+
+#include <optional>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -87,6 +100,39 @@ QMessageBox::Icon iconOf(int style)
     }
 }
 
+// A word wider than the box can be (a long path, a long name) loses its
+// middle; so does a line that would wrap into too many rows, and a text with
+// too many lines. The box then stays within the screen whatever it shows.
+QString fitToWidth(const QString &text, const QFontMetrics &metrics, int width)
+{
+    constexpr int MaxRowsPerLine = 4;
+    constexpr int MaxLines = 24;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        QStringList words = line.split(QLatin1Char(' '));
+        for (QString &word : words) {
+            if (metrics.horizontalAdvance(word) > width)
+                word = metrics.elidedText(word, Qt::ElideMiddle, width);
+        }
+        line = words.join(QLatin1Char(' '));
+        if (metrics.horizontalAdvance(line) > width * MaxRowsPerLine)
+            line = metrics.elidedText(line, Qt::ElideMiddle, width * MaxRowsPerLine);
+    }
+    if (lines.size() > MaxLines)
+        lines = lines.mid(0, MaxLines / 2) + QStringList { QStringLiteral("…") }
+            + lines.mid(lines.size() - MaxLines / 2 + 1);
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The widest a box's text may run: well inside the screen that shows it.
+int boxTextWidth(const QWidget *parent)
+{
+    const QScreen *screen
+        = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int available = screen ? screen->availableGeometry().width() : 800;
+    return qBound(160, available / 2, 900);
+}
+
 // --- Files --------------------------------------------------------------------
 
 QString fileNameOf(const QString &path)
@@ -111,105 +157,12 @@ Failure nameTaken(const QString &newPath)
             .arg(fileNameOf(newPath)));
 }
 
-// Qt's freedesktop trash, when it cannot set up the home trash, trashes into
-// the current folder (a QDir of an empty path); make sure the home trash is
-// there before asking for it.
-bool trashAvailable()
-{
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    const QString dataHome = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (dataHome.isEmpty() || !QDir().mkpath(dataHome))
-        return false;
-    const QString trash = QDir(dataHome).filePath(QStringLiteral("Trash"));
-    if (!QFileInfo(trash).isDir())
-        QDir(dataHome).mkdir(
-            QStringLiteral("Trash"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return QFileInfo(trash).isDir();
-#else
-    return true;
-#endif
-}
-
 #ifndef Q_OS_WIN
 
-struct SystemReason
-{
-    int number;
-    QString text; // starts lower-case, to stand after a colon
-};
-
-SystemReason reasonOf(int error)
-{
-    switch (error) {
-    case ENOENT:
-        return { Failure::FileNotFound, QStringLiteral("fichier introuvable") };
-    case ENOTDIR:
-        return { Failure::PathNotFound, QStringLiteral("chemin introuvable") };
-    case ELOOP:
-        return { Failure::PathNotFound,
-            QStringLiteral("trop de liens symboliques dans le chemin") };
-    case EACCES:
-    case EPERM:
-        return { Failure::PermissionDenied, QStringLiteral("accès refusé") };
-    case EROFS:
-        return { Failure::PermissionDenied, QStringLiteral("le disque est en lecture seule") };
-    case EEXIST:
-    case ENOTEMPTY:
-        return { Failure::FileAlreadyExists, QStringLiteral("le nom est déjà pris") };
-    case ENAMETOOLONG:
-        return { Failure::BadFileName, QStringLiteral("nom trop long") };
-    case EINVAL:
-    case EILSEQ:
-        return { Failure::BadFileName, QStringLiteral("nom de fichier incorrect") };
-    case EBUSY:
-    case ETXTBSY:
-        return { Failure::PathFileAccessError, QStringLiteral("fichier en cours d'utilisation") };
-    case EXDEV:
-        return { Failure::PathFileAccessError,
-            QStringLiteral("le nouveau nom mène sur un autre disque") };
-    case ENOSPC:
-    case EDQUOT:
-        return { Failure::PathFileAccessError, QStringLiteral("plus de place sur le disque") };
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-#endif
-        return { Failure::DeviceUnavailable, QStringLiteral("périphérique non disponible") };
-    default:
-        return { Failure::PathFileAccessError,
-            QStringLiteral("erreur d'accès au fichier (code système %1)").arg(error) };
-    }
-}
-
-// "Accès refusé : /chemin/du/fichier"
-Failure pathFailure(int error, const QString &path)
-{
-    const SystemReason reason = reasonOf(error);
-    QString text = reason.text;
-    text[0] = text.at(0).toUpper();
-    return Failure(reason.number, QStringLiteral("%1 : %2").arg(text, nativePath(path)));
-}
-
-// Returns 0 or the errno of the refusal.
-int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
-{
-#if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-        // The file system does not know the flag: checking first leaves a short
-        // race, the best it allows.
-#endif
-    struct stat target;
-    if (::lstat(to.constData(), &target) == 0)
-        return EEXIST;
-    if (::rename(from.constData(), to.constData()) == 0)
-        return 0;
-    return errno;
-}
+using PosixFiles::pathFailure;
+using PosixFiles::reasonOf;
+using PosixFiles::renameWithoutReplacing;
+using PosixFiles::SystemReason;
 
 bool sameEntry(const QByteArray &a, const QByteArray &b)
 {
@@ -244,6 +197,32 @@ int renameCaseOnly(const QByteArray &from, const QByteArray &to)
 #endif // !Q_OS_WIN
 
 // --- Settings -----------------------------------------------------------------
+
+// The value of `key` in `section` exactly as the file holds it, blanks at
+// its ends aside, when nothing in it needs unescaping.
+std::optional<QString> rawIniValue(
+    const QString &fileName, const QString &section, const QString &key)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    bool inSection = false;
+    std::optional<QString> found;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inSection = line == QLatin1Char('[') + section + QLatin1Char(']');
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (inSection && equals > 0 && line.left(equals).trimmed() == key)
+            found = line.mid(equals + 1).trimmed(); // the last one wins, as in QSettings
+    }
+    if (!found || found->contains(QLatin1Char('"')) || found->contains(QLatin1Char('\\'))
+        || found->startsWith(QLatin1Char('@')))
+        return std::nullopt;
+    return found;
+}
 
 bool canWriteExisting(const QString &fileName)
 {
@@ -295,9 +274,11 @@ int QtPlatformServices::messageBox(const QString &text, int style, const QString
     // On the heap and watched: the parent window may go while the box waits.
     QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
     box->setObjectName(QStringLiteral("messageBox"));
-    box->setWindowTitle(title);
+    const QFontMetrics metrics(box->font());
+    const int width = boxTextWidth(box->parentWidget());
+    box->setWindowTitle(metrics.elidedText(title, Qt::ElideMiddle, width));
     box->setTextFormat(Qt::PlainText);
-    box->setText(plain);
+    box->setText(fitToWidth(plain, metrics, width));
     box->setIcon(iconOf(style));
     box->setStandardButtons(buttonSet);
     const int defaultPlace = (style >> 8) & 0x3;
@@ -365,21 +346,19 @@ void QtPlatformServices::launchProgram(const QString &program, const QStringList
 
 // --- Files --------------------------------------------------------------------
 
+TrashedFile QtPlatformServices::moveToTrash(const QString &path)
+{
+    return Trash::moveToTrash(path);
+}
+
+void QtPlatformServices::restoreFromTrash(const TrashedFile &file)
+{
+    Trash::restore(file);
+}
+
+// No look before the attempt: what the system answers is the reason given.
 void QtPlatformServices::deleteFile(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        throw notFound(path);
-    if (info.isDir() && !info.isSymLink())
-        throw Failure(Failure::PathFileAccessError,
-            QStringLiteral("« %1 » est un dossier : il n'a pas été supprimé.")
-                .arg(nativePath(path)));
-
-    // The trash keeps a slip undoable. A volume without one (or a refused
-    // move) leaves plain removal, which reports the system's reason.
-    if (trashAvailable() && QFile::moveToTrash(path))
-        return;
-
 #ifdef Q_OS_WIN
     QFile file(path);
     if (!file.remove())
@@ -387,24 +366,30 @@ void QtPlatformServices::deleteFile(const QString &path)
             QStringLiteral("Impossible de supprimer « %1 » : %2")
                 .arg(nativePath(path), file.errorString()));
 #else
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
-        throw pathFailure(errno, path);
+    if (::unlink(QFile::encodeName(path).constData()) == 0)
+        return;
+    if (errno == EISDIR)
+        throw Failure(Failure::PathFileAccessError,
+            QStringLiteral("« %1 » est un dossier : il n'a pas été supprimé.")
+                .arg(nativePath(path)));
+    throw pathFailure(errno, path);
 #endif
 }
 
 void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPath)
 {
-    const QFileInfo source(oldPath);
-    if (!source.exists() && !source.isSymLink())
-        throw notFound(oldPath);
-    if (oldPath == newPath)
-        return;
-
 #ifdef Q_OS_WIN
+    if (oldPath == newPath) {
+        if (!QFileInfo::exists(oldPath))
+            throw notFound(oldPath);
+        return;
+    }
     // QFile::rename refuses an existing target but lets a name change case.
     QFile file(oldPath);
     if (file.rename(newPath))
         return;
+    if (!QFileInfo::exists(oldPath))
+        throw notFound(oldPath);
     if (QFileInfo::exists(newPath))
         throw nameTaken(newPath);
     throw Failure(Failure::PathFileAccessError,
@@ -413,6 +398,12 @@ void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPa
 #else
     const QByteArray from = QFile::encodeName(oldPath);
     const QByteArray to = QFile::encodeName(newPath);
+    struct stat source;
+    if (oldPath == newPath) {
+        if (::lstat(from.constData(), &source) != 0)
+            throw pathFailure(errno, oldPath);
+        return;
+    }
     int error = renameWithoutReplacing(from, to);
     if (error == EEXIST && oldPath.compare(newPath, Qt::CaseInsensitive) == 0
         && sameEntry(from, to))
@@ -421,9 +412,10 @@ void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPa
         return;
     if (error == EEXIST || error == ENOTEMPTY)
         throw nameTaken(newPath);
-    if (error == ENOENT && !QFileInfo::exists(oldPath))
-        throw notFound(oldPath);
-    // The old file is there, so a missing entry is the new name's folder.
+    // A missing entry is the old file or the new name's folder: the old
+    // file's own answer tells which.
+    if (error == ENOENT && ::lstat(from.constData(), &source) != 0)
+        throw pathFailure(errno, oldPath);
     const SystemReason reason = error == ENOENT
         ? SystemReason { Failure::PathNotFound, QStringLiteral("dossier introuvable") }
         : reasonOf(error);
@@ -447,6 +439,68 @@ qint64 QtPlatformServices::fileLength(const QString &path)
     return info.size();
 }
 
+// A GIF too big to hold twice in memory goes as a file alone.
+constexpr qint64 MaxClipboardBytes = qint64(64) << 20;
+
+void QtPlatformServices::copyFileToClipboard(const QString &path)
+{
+    const auto notAFile = [&path] {
+        return Failure(Failure::PathFileAccessError,
+            QStringLiteral("« %1 » n'est pas un fichier ordinaire : rien n'a été copié.")
+                .arg(nativePath(path)));
+    };
+    QByteArray bytes;
+#ifdef Q_OS_WIN
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw notFound(path);
+    if (!info.isFile())
+        throw notAFile();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(Failure::PermissionDenied,
+            QStringLiteral("Impossible de lire « %1 » : %2")
+                .arg(nativePath(path), file.errorString()));
+    if (file.size() <= MaxClipboardBytes)
+        bytes = file.readAll();
+#else
+    // A name that now stands for a FIFO or a device must not hold the window
+    // in open() or read(): open without waiting, and read regular files only.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw pathFailure(errno, path);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        throw pathFailure(errno, path);
+    if (!S_ISREG(info.st_mode))
+        throw notAFile();
+    if (info.st_size <= MaxClipboardBytes) {
+        bytes.resize(info.st_size);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw pathFailure(errno, path);
+            if (n == 0)
+                break;
+            done += n;
+        }
+        bytes.truncate(done);
+    }
+#endif
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    auto *mime = new QMimeData;
+    mime->setUrls({ url });
+    if (!bytes.isEmpty())
+        mime->setData(QStringLiteral("image/gif"), bytes);
+    // What GNOME's and other file managers read to paste a copied file.
+    mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
+    QGuiApplication::clipboard()->setMimeData(mime);
+}
+
 // --- Settings -----------------------------------------------------------------
 
 QString QtPlatformServices::readSetting(const QString &application, const QString &section,
@@ -459,9 +513,10 @@ QString QtPlatformServices::readSetting(const QString &application, const QStrin
     case QMetaType::QString:
         return value.toString();
     case QMetaType::QStringList:
-        // An unquoted comma in a hand-edited file splits the text: join it
-        // back the way it was most likely written.
-        return value.toStringList().join(QStringLiteral(", "));
+        // An unquoted comma in a hand-edited file splits the text and loses
+        // the blanks around it: take the line as written where it is plain.
+        return rawIniValue(settings.fileName(), section, key)
+            .value_or(value.toStringList().join(QLatin1Char(',')));
     default:
         // Absent, or bytes and typed values no text setting ever holds.
         return defaultValue;

@@ -19,9 +19,12 @@ public:
 
     void launchProgram(const QString &program, const QStringList &arguments) override;
 
+    TrashedFile moveToTrash(const QString &path) override;
+    void restoreFromTrash(const TrashedFile &file) override;
     void deleteFile(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
+    void copyFileToClipboard(const QString &path) override;
 
     QString readSetting(const QString &application, const QString &section, const QString &key,
         const QString &defaultValue) override;

@@ -4,9 +4,12 @@
 #include "Failure.h"
 #include "FolderReader.h"
 #include "PendingGifs.h"
+#include "VisibleName.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QSet>
@@ -46,7 +49,9 @@ public:
     {
         if (!index.isValid() || index.row() >= m_names.count())
             return QVariant();
-        if (role == Qt::DisplayRole || role == Qt::EditRole || role == Qt::AccessibleTextRole)
+        if (role == Qt::DisplayRole)
+            return visibleName(name(index.row()));
+        if (role == Qt::EditRole || role == Qt::AccessibleTextRole)
             return name(index.row());
         return QVariant();
     }
@@ -258,6 +263,17 @@ int FileList::listCount() const
     return m_model->rowCount();
 }
 
+int FileList::rowOf(const QString &name) const
+{
+    return indexOf(m_model->names(), name);
+}
+
+QRect FileList::selectedEntryRect() const
+{
+    const int index = listIndex();
+    return index < 0 ? QRect() : visualRect(m_model->index(index));
+}
+
 void FileList::userSelectionChanged()
 {
     if (m_quiet)
@@ -280,7 +296,9 @@ void FileList::mousePressEvent(QMouseEvent *event)
     emit mouseButtonPressed(button);
     // Only a left press on an entry selects; the right button opens the menu
     // on the current selection, and a press on the empty area keeps it.
-    if (button == 1 && indexAt(event->position().toPoint()).isValid()) {
+    m_pressedOnEntry = button == 1 && indexAt(event->position().toPoint()).isValid();
+    m_pressPosition = event->position().toPoint();
+    if (m_pressedOnEntry) {
         QListView::mousePressEvent(event);
         return;
     }
@@ -294,6 +312,33 @@ void FileList::mouseReleaseEvent(QMouseEvent *event)
         QListView::mouseReleaseEvent(event);
     else
         event->accept();
+}
+
+// Moving away with the button held drags the selected file rather than
+// sweeping the selection over the entries passed.
+void FileList::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressedOnEntry || !(event->buttons() & Qt::LeftButton)) {
+        QListView::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - m_pressPosition).manhattanLength()
+        >= QApplication::startDragDistance()) {
+        m_pressedOnEntry = false;
+        emit dragStarted();
+    }
+    event->accept();
+}
+
+// The view's own Ctrl+C would put the entry's text on the clipboard over the
+// file the window just copied there.
+void FileList::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        event->ignore();
+        return;
+    }
+    QListView::keyPressEvent(event);
 }
 
 QItemSelectionModel::SelectionFlags FileList::selectionCommand(

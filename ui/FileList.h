@@ -37,6 +37,10 @@ public:
     void setListIndex(int index);
     int listCount() const;
     QString fileNameAt(int index) const;
+    // The entry that holds exactly this name, or -1.
+    int rowOf(const QString &name) const;
+    // Where the selected entry stands in the viewport; invalid with none.
+    QRect selectedEntryRect() const;
 
 signals:
     // The user selected an entry (click, arrow keys...), not for setListIndex.
@@ -45,10 +49,14 @@ signals:
     // Any mouse button pressed on the list (1 left, 2 right, 4 middle); the
     // right button never changes the selection.
     void mouseButtonPressed(int button);
+    // The left button pressed on an entry moved far enough to start a drag.
+    void dragStarted();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(
         const QModelIndex &index, const QEvent *event = nullptr) const override;
@@ -64,4 +72,6 @@ private:
     // Set while code changes the selection, whose signals are then not the user's.
     bool m_quiet = false;
     int m_reportedIndex = -1;
+    QPoint m_pressPosition;
+    bool m_pressedOnEntry = false;
 };

@@ -17,15 +17,19 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDrag>
+#include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QUrl>
 
 #include <utility>
 #include <vector>
@@ -141,6 +145,8 @@ public:
     void mnuQuiClick() override { }
     void shownFolderChanged() override { }
     void dir1OpenFailed(const Failure &) override { }
+    void file1DragStart() override { }
+    void gif89a1DragStart() override { }
 };
 
 NoEvents noEvents;
@@ -321,6 +327,8 @@ void Form1::connectEvents()
     connect(m_file1, &FileList::entryDoubleClicked, this, [this] { m_events->file1DoubleClick(); });
     connect(m_file1, &FileList::mouseButtonPressed, this,
         [this](int button) { m_events->file1MouseDown(button); });
+    connect(m_file1, &FileList::dragStarted, this, [this] { m_events->file1DragStart(); });
+    connect(m_gif89a1, &GifView::dragStarted, this, [this] { m_events->gif89a1DragStart(); });
 }
 
 void Form1::setEvents(WindowEvents *events)
@@ -502,6 +510,22 @@ int Form1::rereadFiles()
     return lost;
 }
 
+int Form1::fileIndex(const QString &name) const
+{
+    return m_file1->rowOf(name);
+}
+
+// Offered as a copy only: a drop that moved the file would take it out of
+// the folder behind the list's back.
+void Form1::dragFile(const QString &path)
+{
+    auto *mime = new QMimeData;
+    mime->setUrls({ QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()) });
+    auto *drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+}
+
 QString Form1::text1() const
 {
     return m_text1->text();
@@ -577,4 +601,11 @@ void Form1::setMenuVisible(bool visible)
 void Form1::popupMenu()
 {
     m_fileMenu->popup(QCursor::pos());
+}
+
+void Form1::popupMenuAtSelection()
+{
+    const QRect entry = m_file1->selectedEntryRect();
+    const QPoint corner = entry.isValid() ? entry.bottomLeft() : QPoint(0, 0);
+    m_fileMenu->popup(m_file1->viewport()->mapToGlobal(corner));
 }

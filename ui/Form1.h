@@ -48,6 +48,8 @@ public:
     QString fileNameAt(int index) const override;
     void refreshFiles() override;
     int rereadFiles() override;
+    int fileIndex(const QString &name) const override;
+    void dragFile(const QString &path) override;
     QString text1() const override;
     void setText1(const QString &text) override;
     double frame2Width() const override;
@@ -63,6 +65,7 @@ public:
     void setPanelText(int panel, const QString &text) override;
     void setMenuVisible(bool visible) override;
     void popupMenu() override;
+    void popupMenuAtSelection() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

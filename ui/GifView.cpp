@@ -3,7 +3,9 @@
 #include "GifPlayer.h"
 #include "Twips.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
@@ -188,4 +190,23 @@ void GifView::scheduleNextFrame()
     // Rounded up: waking a little early would only mean waking twice.
     const auto milliseconds = ceil<std::chrono::milliseconds>(wait).count();
     m_timer->start(int(std::max<decltype(milliseconds)>(0, milliseconds)));
+}
+
+void GifView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    m_pressPosition = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void GifView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressed && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - m_pressPosition).manhattanLength()
+            >= QApplication::startDragDistance()) {
+        m_pressed = false;
+        emit dragStarted();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
 }

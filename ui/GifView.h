@@ -39,7 +39,13 @@ public:
     void setLeftTwips(double left);
     void setTopTwips(double top);
 
+signals:
+    // The left button pressed on the view moved far enough to start a drag.
+    void dragStarted();
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
@@ -57,4 +63,6 @@ private:
     QSize m_pixelSize;
     double m_left = 0.0;
     double m_top = 0.0;
+    QPoint m_pressPosition;
+    bool m_pressed = false;
 };

@@ -6,8 +6,10 @@ Screenshots of the main states go to ARTEFACT_FOLDER/SCENARIO/.
 """
 
 import os
+import pathlib
 import re
 import shutil
+import subprocess
 import sys
 import time
 
@@ -15,8 +17,8 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 
 from harness import (  # noqa: E402
     BLUE, CAPTION, CYAN, FAREWELL_TITLE, FILE1, FIXTURE_COLOURS, FRAME2, GREEN, HELP_TITLE,
-    INNER_SIZE, LOAD_FAILURE_TITLE, MAGENTA, RED, RENAME_TITLE, E2EFailure, Session, fail, poll,
-    px)
+    INNER_SIZE, LOAD_FAILURE_TITLE, MAGENTA, RED, RENAME_TITLE, DATA, E2EFailure, Session, WAIT, fail,
+    poll, px)
 
 GIF_SIZE = 40  # pixels, every fixture
 
@@ -505,6 +507,83 @@ def follow_folder(s):
     quit_by_menu(s, window)
 
 
+def clipboard(s, target):
+    """What the clipboard's owner gives for `target`, as bytes (None: refused)."""
+    result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target],
+                            env=s.environment(), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=WAIT)
+    return result.stdout if result.returncode == 0 else None
+
+
+def wait_popup(s, before, what):
+    def menu():
+        s.check_running()
+        for candidate in set(s.program_windows()) - before:
+            info = s.window_info(candidate)
+            if info["override_redirect"] and info["height"] >= 50:
+                return candidate, info
+        return None
+
+    return poll("the popup menu after " + what, menu)
+
+
+def copy_menu_keys_and_undo(s):
+    """Ctrl+C puts the selected GIF on the clipboard as a file and as GIF bytes;
+    Shift+F10 and the Menu key open the file menu at the selected entry; a
+    delete from that menu goes to the trash and Ctrl+Z brings the file back,
+    selected and previewed."""
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif", "c.gif": "green.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+    a_path = os.path.join(s.folder, "a.gif")
+
+    s.key(window, "ctrl+c")
+    uris = poll("the clipboard to offer a.gif as a file",
+                lambda: clipboard(s, "text/uri-list"))
+    check(uris.decode().strip() == pathlib.Path(a_path).as_uri(),
+          "the clipboard's file is %r, expected %s" % (uris, a_path))
+    with open(os.path.join(DATA, "red.gif"), "rb") as source:
+        red_bytes = source.read()
+    check(clipboard(s, "image/gif") == red_bytes,
+          "the clipboard's image/gif is not the bytes of a.gif")
+
+    # Shift+F10: the menu stands at the selected entry, the first one.
+    x, y = origin(s, window)
+    before = set(s.program_windows())
+    s.key(window, "shift+F10")
+    popup, info = wait_popup(s, before, "Shift+F10")
+    s.screenshot("popup-shift-f10")
+    entry_left, entry_top = x + FILE1[0], y + FILE1[1]
+    check(abs(info["x"] - entry_left) <= 4 and entry_top < info["y"] <= entry_top + 30,
+          "the Shift+F10 menu opened at %d,%d, not under the first entry at %d,%d"
+          % (info["x"], info["y"], entry_left, entry_top))
+    s.xdotool("key", "Escape")
+    s.wait_window_gone(popup)
+
+    before = set(s.program_windows())
+    s.key(window, "Menu")
+    popup, _ = wait_popup(s, before, "the Menu key")
+    s.xdotool("key", "s")
+    box = s.wait_window(a_path)
+    s.wait_window_gone(popup)
+    answer_box(s, box, "Return")
+    poll("a.gif to leave the folder", lambda: "a.gif" not in s.folder_names())
+    check(s.trashed_names() == ["a.gif"], "trash after delete holds %s" % s.trashed_names())
+    wait_preview(s, window, BLUE, "neighbour-after-delete")
+
+    s.key(window, "ctrl+z")
+    poll("a.gif to come back", lambda: "a.gif" in s.folder_names())
+    check(s.folder_names() == ["a.gif", "b.gif", "c.gif"], "folder after undo: %s" % s.folder_names())
+    check(s.trashed_names() == [], "trash after undo still holds %s" % s.trashed_names())
+    info_folder = os.path.join(s.data_home, "Trash", "info")
+    check(not os.listdir(info_folder), "the trash still records %s" % os.listdir(info_folder))
+    wait_preview(s, window, RED, "restored-and-selected")
+
+    quit_by_menu(s, window)
+
+
 SCENARIOS = {
     "start_and_quit_by_menu": (start_and_quit_by_menu, False),
     "animated_preview": (animated_preview, False),
@@ -517,6 +596,7 @@ SCENARIOS = {
     "open_in_file_manager": (open_in_file_manager, False),
     "close_by_window_manager": (close_by_window_manager, True),
     "follow_folder": (follow_folder, False),
+    "copy_menu_keys_and_undo": (copy_menu_keys_and_undo, False),
 }
 
 

@@ -6,6 +6,7 @@
 #include "ListsFixture.h"
 #include "PendingGifs.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -41,6 +42,9 @@ private slots:
     void otherButtonsKeepTheSelection();
     void doubleClickOnAnEntryOnly();
     void ctrlNeverClearsTheSelection();
+    void dragFromAnEntryIsReportedNotSwept();
+    void ctrlCLeavesTheClipboardAlone();
+    void namesThatReorderShowEscaped();
     void refreshRereadsTheFolder();
     void rereadKeepsTheSelectionByName_data();
     void rereadKeepsTheSelectionByName();
@@ -298,6 +302,56 @@ void FileListTest::keysChangeTheSelection()
     QTest::keyClick(m_list.get(), Qt::Key(key));
     QCOMPARE(m_list->listIndex(), expected);
     QCOMPARE(m_selections->count(), 1);
+}
+
+// Pressing on an entry and moving away starts a drag of that entry: the
+// selection does not sweep over the entries passed on the way.
+void FileListTest::dragFromAnEntryIsReportedNotSwept()
+{
+    showList();
+    QSignalSpy drags(m_list.get(), &FileList::dragStarted);
+    QTest::mousePress(m_list->viewport(), Qt::LeftButton, {}, rowCentre(1));
+    QCOMPARE(m_list->listIndex(), 1);
+
+    QMouseEvent move(QEvent::MouseMove, QPointF(rowCentre(3)),
+        m_list->viewport()->mapToGlobal(QPointF(rowCentre(3))), Qt::NoButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(m_list->viewport(), &move);
+    QTest::mouseRelease(m_list->viewport(), Qt::LeftButton, {}, rowCentre(3));
+
+    QCOMPARE(drags.count(), 1);
+    QCOMPARE(m_list->listIndex(), 1);
+    QCOMPARE(m_selections->count(), 1);
+}
+
+// The window puts the file itself on the clipboard for Ctrl+C; the list's
+// own copy of the entry's text would replace it.
+void FileListTest::ctrlCLeavesTheClipboardAlone()
+{
+    showList();
+    m_list->setListIndex(1);
+    m_list->setFocus();
+    QGuiApplication::clipboard()->setText(QStringLiteral("avant"));
+
+    QTest::keyClick(m_list.get(), Qt::Key_C, Qt::ControlModifier);
+
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("avant"));
+}
+
+// A name whose marks would reorder it on screen shows them written out; the
+// name the commands use is the real one.
+void FileListTest::namesThatReorderShowEscaped()
+{
+    const QString name = QString::fromUtf8("zz\u202Efig.gif");
+    QVERIFY(makeFile(folder() + u'/' + name));
+    m_list->refresh();
+
+    const int row = m_list->rowOf(name);
+    QVERIFY(row >= 0);
+    QCOMPARE(names().at(row), QStringLiteral("zz<U+202E>fig.gif"));
+    m_list->setListIndex(row);
+    QCOMPARE(m_list->fileName(), name);
+    QCOMPARE(m_list->rowOf(QStringLiteral("zz<U+202E>fig.gif")), -1);
 }
 
 void FileListTest::otherButtonsKeepTheSelection_data()

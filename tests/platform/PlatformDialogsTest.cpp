@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +31,8 @@ private slots:
     void messageBoxAnswers();
     void messageBoxTextStaysPlain();
     void buttonsSpeakFrench();
+    void longTextsAreElidedInTheMiddle_data();
+    void longTextsAreElidedInTheMiddle();
 
     void inputBoxOffersTheDefault();
     void inputBoxAnswers_data();
@@ -220,6 +223,66 @@ void PlatformDialogsTest::buttonsSpeakFrench()
 
     QCOMPARE(boxCancel.remove(QLatin1Char('&')), QStringLiteral("Annuler"));
     QCOMPARE(inputCancel.remove(QLatin1Char('&')), QStringLiteral("Annuler"));
+}
+
+void PlatformDialogsTest::longTextsAreElidedInTheMiddle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+
+    const QString longFolder = QStringLiteral("/data/") + QString(10 * 1024, QLatin1Char('d'));
+    const QString longName = QString(300, QLatin1Char('n')) + QStringLiteral(".gif");
+    QTest::newRow("10 KB folder in the text")
+        << QString::fromUtf8("Chemin introuvable : %1/fin").arg(longFolder)
+        << QStringLiteral("form load");
+    QTest::newRow("300-character name in text and title")
+        << QString::fromUtf8("Impossible de mettre « %1 » à la corbeille : raison. Le supprimer "
+                             "définitivement ?")
+               .arg(longName)
+        << QStringLiteral("/tmp/") + longName;
+    QTest::newRow("10 KB of words")
+        << QString(2 * 1024, QLatin1Char('w')).replace(QLatin1String("wwww"), QLatin1String("mot "))
+            + QStringLiteral("fin")
+        << QStringLiteral("AIDE Vimbrel");
+}
+
+// Whatever a box has to say, it stays within the screen: the middle of what
+// is too long gives way, its beginning and its end stay readable.
+void PlatformDialogsTest::longTextsAreElidedInTheMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+
+    QSize boxSize;
+    QString shownText;
+    QString shownTitle;
+    const auto watch = whenShown<QMessageBox>([&](QMessageBox *box) {
+        boxSize = box->frameGeometry().size();
+        shownTitle = box->windowTitle();
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+            shownText = label->text();
+        box->button(QMessageBox::Ok)->click();
+    });
+    m_services.messageBox(text, 16, title);
+
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    QVERIFY2(boxSize.width() <= screen.width() && boxSize.height() <= screen.height(),
+        qPrintable(QStringLiteral("box %1x%2 on a screen of %3x%4")
+                       .arg(boxSize.width())
+                       .arg(boxSize.height())
+                       .arg(screen.width())
+                       .arg(screen.height())));
+    QVERIFY(shownText.size() < text.size());
+    QVERIFY(shownText.contains(QStringLiteral("…")));
+    QCOMPARE(shownText.left(8), text.left(8));
+    QCOMPARE(shownText.right(3), text.right(3));
+    if (title.size() > 100) {
+        QVERIFY(shownTitle.contains(QStringLiteral("…")));
+        QVERIFY(shownTitle.startsWith(QStringLiteral("/tmp/nnn")));
+        QVERIFY(shownTitle.endsWith(QStringLiteral("n.gif")));
+    } else {
+        QCOMPARE(shownTitle, title);
+    }
 }
 
 // The current name stands in the field, selected, so typing replaces it.

@@ -1,13 +1,17 @@
 #include "QtPlatformServices.h"
 #include "Sandbox.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -30,10 +34,19 @@ private slots:
 
     void deleteMovesToTheTrash_data();
     void deleteMovesToTheTrash();
-    void deleteWithoutTrashRemoves();
+    void restorePutsBackAndForgetsTheRecord();
+    void restoreNeverReplaces();
+    void trashRefusals_data();
+    void trashRefusals();
+    void deleteForGoodRemoves();
     void deleteRefusals_data();
     void deleteRefusals();
-    void refusalsInReadOnlyFolder();
+    void permissionRefusals_data();
+    void permissionRefusals();
+
+    void copyPutsFileAndBytesOnTheClipboard();
+    void copyRefusesWhatIsNotARegularFile_data();
+    void copyRefusesWhatIsNotARegularFile();
 
     void fileLength_data();
     void fileLength();
@@ -257,39 +270,136 @@ void PlatformFilesTest::deleteMovesToTheTrash()
     const auto back = qScopeGuard([&] { QDir::setCurrent(m_savedWorkingFolder); });
 
     const QString filePath = write(QString::fromUtf8("à jeter.gif"), "GIF89a trash me");
-    m_services.deleteFile(filePath);
+    const TrashedFile trashed = m_services.moveToTrash(filePath);
 
     QVERIFY(!QFile::exists(filePath));
     const QString copy = trashedCopy(dataHome + QStringLiteral("/Trash"), filePath);
     QVERIFY2(!copy.isEmpty(), "no trash record points back at the file");
     QCOMPARE(contentOf(copy), QByteArray("GIF89a trash me"));
+    QCOMPARE(trashed.trashedPath, copy);
+    QCOMPARE(trashed.originalPath, QFileInfo(filePath).absoluteFilePath());
     QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
-// Where no trash can be set up the file still goes, for good, and nothing
-// stands in for the trash.
-void PlatformFilesTest::deleteWithoutTrashRemoves()
+// Two files of one name trashed in turn both stay in the trash; the undo
+// brings back the one it names and drops its record only.
+void PlatformFilesTest::restorePutsBackAndForgetsTheRecord()
 {
 #ifdef Q_OS_WIN
     QSKIP("the recycle bin is the real user's");
 #endif
+    const QString filePath = write(QStringLiteral("deux.gif"), "GIF89a first");
+    const TrashedFile first = m_services.moveToTrash(filePath);
+    write(QStringLiteral("deux.gif"), "GIF89a second");
+    const TrashedFile second = m_services.moveToTrash(filePath);
+    QVERIFY(first.trashedPath != second.trashedPath);
+    QVERIFY(QFile::exists(second.infoPath));
+
+    m_services.restoreFromTrash(second);
+
+    QCOMPARE(contentOf(filePath), QByteArray("GIF89a second"));
+    QVERIFY(!QFile::exists(second.trashedPath));
+    QVERIFY(!QFile::exists(second.infoPath));
+    QCOMPARE(contentOf(first.trashedPath), QByteArray("GIF89a first"));
+    QVERIFY(QFile::exists(first.infoPath));
+}
+
+void PlatformFilesTest::restoreNeverReplaces()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the recycle bin is the real user's");
+#endif
+    const QString filePath = write(QStringLiteral("pris.gif"), "GIF89a trashed");
+    const TrashedFile trashed = m_services.moveToTrash(filePath);
+    write(QStringLiteral("pris.gif"), "GIF89a newcomer");
+
+    try {
+        m_services.restoreFromTrash(trashed);
+        QFAIL("the restore replaced a file");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::FileAlreadyExists));
+        QCOMPARE(failure.description(),
+            QString::fromUtf8(
+                "« pris.gif » ne peut pas revenir : le nom est déjà pris dans « %1 ».")
+                .arg(QDir::toNativeSeparators(m_folder->path())));
+    }
+    QCOMPARE(contentOf(filePath), QByteArray("GIF89a newcomer"));
+    QCOMPARE(contentOf(trashed.trashedPath), QByteArray("GIF89a trashed"));
+    QVERIFY(QFile::exists(trashed.infoPath));
+}
+
+void PlatformFilesTest::trashRefusals_data()
+{
+    QTest::addColumn<QString>("blocked"); // relative to the data home
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("data home is a file") << ""
+                                         << "« %1 » n'est pas un dossier.";
+    QTest::newRow("Trash is a file") << "Trash"
+                                     << "« %1/Trash » n'est pas un dossier.";
+    QTest::newRow("Trash/files is read-only")
+        << "Trash/files"
+        << "le dossier « %1/Trash/files » ne peut pas servir de corbeille (accès refusé).";
+}
+
+// When the trash cannot take the file the caller is told why, and the file
+// stays where it was: nothing is erased without the user's say.
+void PlatformFilesTest::trashRefusals()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the recycle bin is the real user's");
+#else
+    QFETCH(QString, blocked);
+    QFETCH(QString, reason);
+
     const QString dataHome = path(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(dataHome));
-    QFile blocker(dataHome + QStringLiteral("/Trash"));
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const bool readOnly = blocked == QLatin1String("Trash/files");
+    if (readOnly && ::geteuid() == 0)
+        QSKIP("permission bits do not stop root");
+    if (readOnly) {
+        QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/Trash/files")));
+        QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/Trash/info")));
+        QVERIFY(QFile(dataHome + QStringLiteral("/Trash/files"))
+                    .setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    } else {
+        QFile blocker(blocked.isEmpty() ? dataHome : dataHome + QLatin1Char('/') + blocked);
+        QVERIFY(QDir().mkpath(QFileInfo(blocker.fileName()).path()));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
     const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
-    const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", savedDataHome); });
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_DATA_HOME", savedDataHome);
+        QFile(dataHome + QStringLiteral("/Trash/files"))
+            .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     const QString workingFolder = enterEmptyWorkingFolder();
     const auto back = qScopeGuard([&] { QDir::setCurrent(m_savedWorkingFolder); });
 
     const QString filePath = write(QStringLiteral("b.gif"), "GIF89a b");
-    m_services.deleteFile(filePath);
-
-    QVERIFY(!QFile::exists(filePath));
-    QVERIFY(QFileInfo(blocker.fileName()).isFile());
+    try {
+        m_services.moveToTrash(filePath);
+        QFAIL("the trash took the file");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::TrashUnavailable));
+        QCOMPARE(failure.description(), reason.arg(dataHome));
+    }
+    QCOMPARE(contentOf(filePath), QByteArray("GIF89a b"));
     QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    if (readOnly)
+        QCOMPARE(
+            QDir(dataHome + QStringLiteral("/Trash/info")).entryList(QDir::Files), QStringList());
+#endif
+}
+
+void PlatformFilesTest::deleteForGoodRemoves()
+{
+    const QString filePath = write(QStringLiteral("b.gif"), "GIF89a b");
+    m_services.deleteFile(filePath);
+    QVERIFY(!QFile::exists(filePath));
+    QCOMPARE(QDir(Sandbox::dataFolder() + QStringLiteral("/Trash/files"))
+                 .entryList({ QStringLiteral("b*.gif") }, QDir::Files),
+        QStringList());
 }
 
 void PlatformFilesTest::deleteRefusals_data()
@@ -313,49 +423,142 @@ void PlatformFilesTest::deleteRefusals()
 
     QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("dossier.gif")));
     write(QStringLiteral("dossier.gif/dedans.gif"), "GIF89a inside");
-    try {
-        m_services.deleteFile(path(name));
-        QFAIL("the delete went through");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.number(), number);
-        QCOMPARE(
-            failure.description(), description.arg(QDir::toNativeSeparators(m_folder->path())));
+    for (const bool forGood : { false, true }) {
+        try {
+            if (forGood)
+                m_services.deleteFile(path(name));
+            else
+                m_services.moveToTrash(path(name));
+            QFAIL("the delete went through");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.number(), number);
+            QCOMPARE(
+                failure.description(), description.arg(QDir::toNativeSeparators(m_folder->path())));
+        }
     }
     QCOMPARE(
         contentOf(path(QStringLiteral("dossier.gif/dedans.gif"))), QByteArray("GIF89a inside"));
 }
 
-void PlatformFilesTest::refusalsInReadOnlyFolder()
+void PlatformFilesTest::permissionRefusals_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<QString>("trashOrDelete"); // both give the same reason
+    QTest::addColumn<QString>("rename");
+
+    // Names can be read but the folder cannot change.
+    QTest::newRow("read-only folder")
+        << int(S_IRUSR | S_IXUSR) << QString::fromUtf8("Accès refusé : %1/a.gif")
+        << QString::fromUtf8("Impossible de renommer « a.gif » en « c.gif » : accès refusé.");
+    // Without search permission the files cannot even be looked at: that is
+    // a refusal, not a missing file.
+    QTest::newRow("folder without search permission")
+        << int(S_IRUSR | S_IWUSR) << QString::fromUtf8("Accès refusé : %1/a.gif")
+        << QString::fromUtf8("Impossible de renommer « a.gif » en « c.gif » : accès refusé.");
+}
+
+// Delete and rename report what the system answered, never a guess made
+// before trying; both files stay.
+void PlatformFilesTest::permissionRefusals()
 {
 #ifdef Q_OS_WIN
     QSKIP("folder permissions are not POSIX bits on Windows");
 #else
+    QFETCH(int, folderMode);
+    QFETCH(QString, trashOrDelete);
+    QFETCH(QString, rename);
     if (::geteuid() == 0)
-        QSKIP("permission bits do not stop root");
+        QSKIP("permission bits do not stop root (the run-as-user test covers this)");
+
     const QString filePath = write(QStringLiteral("a.gif"), "GIF89a a");
     write(QStringLiteral("b.gif"), "GIF89a b");
-    QFile folder(m_folder->path());
-    const QFile::Permissions writable = folder.permissions();
-    QVERIFY(folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-    const auto restore = qScopeGuard([&] { folder.setPermissions(writable); });
+    const QByteArray folder = QFile::encodeName(m_folder->path());
+    QCOMPARE(::chmod(folder.constData(), mode_t(folderMode)), 0);
+    const auto restore = qScopeGuard([&] { ::chmod(folder.constData(), S_IRWXU); });
 
-    try {
-        m_services.deleteFile(filePath);
-        QFAIL("the delete went through");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.number(), int(Failure::PermissionDenied));
-        QCOMPARE(failure.description(), QString::fromUtf8("Accès refusé : ") + filePath);
+    const QString expected = trashOrDelete.arg(m_folder->path());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            if (attempt == 0)
+                m_services.moveToTrash(filePath);
+            else
+                m_services.deleteFile(filePath);
+            QFAIL("the delete went through");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.number(), int(Failure::PermissionDenied));
+            QCOMPARE(failure.description(), expected);
+        }
     }
     try {
         m_services.renameFile(filePath, path(QStringLiteral("c.gif")));
         QFAIL("the rename went through");
     } catch (const Failure &failure) {
         QCOMPARE(failure.number(), int(Failure::PermissionDenied));
-        QCOMPARE(failure.description(),
-            QString::fromUtf8("Impossible de renommer « a.gif » en « c.gif » : accès refusé."));
+        QCOMPARE(failure.description(), rename);
     }
+    QCOMPARE(::chmod(folder.constData(), S_IRWXU), 0);
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
         (QStringList { QStringLiteral("a.gif"), QStringLiteral("b.gif") }));
+#endif
+}
+
+// --- Clipboard ------------------------------------------------------------------
+
+// A chat or a mail takes the file, an image editor the GIF's bytes.
+void PlatformFilesTest::copyPutsFileAndBytesOnTheClipboard()
+{
+    const QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00 clipboard", 26);
+    const QString filePath = write(QString::fromUtf8("copié.gif"), bytes);
+
+    m_services.copyFileToClipboard(filePath);
+
+    const QMimeData *mime = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(mime);
+    QCOMPARE(mime->urls(), QList<QUrl> { QUrl::fromLocalFile(filePath) });
+    QCOMPARE(mime->data(QStringLiteral("image/gif")), bytes);
+}
+
+void PlatformFilesTest::copyRefusesWhatIsNotARegularFile_data()
+{
+    QTest::addColumn<QString>("kind");
+
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("missing") << "missing";
+}
+
+// A name that now stands for a FIFO must not hold the window: the refusal
+// comes at once, and the clipboard keeps what it had.
+void PlatformFilesTest::copyRefusesWhatIsNotARegularFile()
+{
+#ifdef Q_OS_WIN
+    QSKIP("no FIFOs among Windows files");
+#else
+    QFETCH(QString, kind);
+    const QString target = path(QStringLiteral("x.gif"));
+    if (kind == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkdir(target));
+    QGuiApplication::clipboard()->setText(QStringLiteral("avant"));
+
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        m_services.copyFileToClipboard(target);
+        QFAIL("the copy went through");
+    } catch (const Failure &failure) {
+        if (kind == QLatin1String("missing")) {
+            QCOMPARE(failure.number(), int(Failure::FileNotFound));
+        } else {
+            QCOMPARE(failure.number(), int(Failure::PathFileAccessError));
+            QCOMPARE(failure.description(),
+                QString::fromUtf8("« %1 » n'est pas un fichier ordinaire : rien n'a été copié.")
+                    .arg(target));
+        }
+    }
+    QVERIFY(timer.elapsed() < 1000);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("avant"));
 #endif
 }
 

@@ -118,6 +118,13 @@ void PlatformSettingsTest::damagedFile_data()
     QTest::newRow("unquoted comma reads as a list")
         << QByteArray("[Vimbrel]\nDIR1=/mes gifs, les meilleurs\n")
         << QStringLiteral("/mes gifs, les meilleurs") << "";
+    QTest::newRow("unquoted comma, no blanks")
+        << QByteArray("[Vimbrel]\nDIR1=/data/x,y\n") << QStringLiteral("/data/x,y") << "";
+    QTest::newRow("commas in a row and at the end")
+        << QByteArray("[Vimbrel]\nDIR1 = /a,,b ,c,\n") << QStringLiteral("/a,,b ,c,") << "";
+    QTest::newRow("same key in another section first")
+        << QByteArray("[Autre]\nDIR1=/faux,chemin\n[Vimbrel]\nDIR1=/vrai,chemin\n")
+        << QStringLiteral("/vrai,chemin") << "";
     QTest::newRow("byte array") << QByteArray("[Vimbrel]\nDIR1=@ByteArray(\x01\xff)\n") << fallback
                                 << "";
     QTest::newRow("typed value") << QByteArray("[Vimbrel]\nDIR1=@Rect(1 2 3 4)\n") << fallback

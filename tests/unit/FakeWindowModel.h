@@ -48,6 +48,11 @@ public:
     }
     void refreshFiles() override;
     int rereadFiles() override;
+    int fileIndex(const QString &name) const override
+    {
+        return static_cast<int>(m_files.indexOf(name));
+    }
+    void dragFile(const QString &path) override { m_dragged.append(path); }
 
     QString text1() const override { return m_text1; }
     void setText1(const QString &text) override;
@@ -69,6 +74,7 @@ public:
 
     void setMenuVisible(bool visible) override { m_menuVisible = visible; }
     void popupMenu() override { ++m_popupCount; }
+    void popupMenuAtSelection() override { ++m_selectionPopupCount; }
 
     // What a user does.
     void userPickDrive(const QString &drive);
@@ -92,6 +98,8 @@ public:
     double gifLeft() const { return m_gifLeft; }
     double gifTop() const { return m_gifTop; }
     int popupCount() const { return m_popupCount; }
+    int selectionPopupCount() const { return m_selectionPopupCount; }
+    QStringList dragged() const { return m_dragged; }
     int closeCount() const { return m_closeCount; }
     int gifLoadCount() const { return m_gifLoadCount; }
 
@@ -129,6 +137,8 @@ private:
     int m_gifLoadCount = 0;
     QHash<int, QString> m_panels;
     int m_popupCount = 0;
+    int m_selectionPopupCount = 0;
+    QStringList m_dragged;
     int m_closeCount = 0;
     QStringList m_errors;
 };

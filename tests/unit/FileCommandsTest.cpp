@@ -16,8 +16,16 @@ private slots:
     void deleteSelectsTheEntryBefore();
     void cancelledDeleteChangesNothing_data();
     void cancelledDeleteChangesNothing();
-    void refusedDeleteShowsReasonAndKeepsList_data();
     void refusedDeleteShowsReasonAndKeepsList();
+    void fileGoneMeanwhileRereadsTheList_data();
+    void fileGoneMeanwhileRereadsTheList();
+    void trashRefusedAsksAgain_data();
+    void trashRefusedAsksAgain();
+
+    void undoPutsBackTheLastTrashedAndSelectsIt();
+    void undoFollowsTheFileToItsFolder();
+    void undoWithTheNameTakenMovesNothing();
+    void nothingToUndoAfterADeleteForGood();
 
     void renameSelectsTheSameIndex_data();
     void renameSelectsTheSameIndex();
@@ -112,7 +120,8 @@ void FileCommandsTest::deleteSelectsTheEntryBefore()
     expectConfirmation(path, PlatformServices::Ok);
     m_rig->controller.mnuDelClick();
 
-    QCOMPARE(m_rig->services.deleted(), QStringList { path });
+    QCOMPARE(m_rig->services.trashed(), QStringList { path });
+    QVERIFY(m_rig->services.deleted().isEmpty());
     QVERIFY(!m_rig->disk.fileExists(path));
     QStringList remaining = names(count);
     remaining.removeAt(index);
@@ -158,36 +167,22 @@ void FileCommandsTest::cancelledDeleteChangesNothing()
     expectConfirmation(title, PlatformServices::Cancel);
     m_rig->controller.mnuDelClick();
 
-    QVERIFY(m_rig->services.deleted().isEmpty());
+    QVERIFY(m_rig->services.trashed().isEmpty());
     QVERIFY(m_rig->disk.fileExists(title));
     QCOMPARE(m_rig->model.files(), files);
     QCOMPARE(m_rig->model.listIndex(), 1);
     QCOMPARE(m_rig->model.gifLoadCount(), loads);
 }
 
-void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList_data()
-{
-    QTest::addColumn<bool>("locked");
-    QTest::addColumn<QString>("reason");
-
-    QTest::newRow("locked") << true << "Permission refusée : /home/ana/gifs/f2.gif";
-    QTest::newRow("gone meanwhile") << false << "Fichier introuvable : /home/ana/gifs/f2.gif";
-}
-
 // A delete the platform refuses says why in one box; the list and the
 // selection stay as they were.
 void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList()
 {
-    QFETCH(bool, locked);
-    QFETCH(QString, reason);
-
+    const QString reason = QString::fromUtf8("Accès refusé : /home/ana/gifs/f2.gif");
     startWith(names(4), 2);
     const QString path = Folder + QStringLiteral("/f2.gif");
-    if (locked)
-        m_rig->services.failOperation(
-            ScriptedServices::Operation::Delete, Failure(Failure::PermissionDenied, reason));
-    else
-        m_rig->disk.removeFile(path);
+    m_rig->services.failOperation(
+        ScriptedServices::Operation::Trash, Failure(Failure::PermissionDenied, reason));
     const int loads = m_rig->model.gifLoadCount();
 
     expectConfirmation(path, PlatformServices::Ok);
@@ -198,7 +193,192 @@ void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList()
     QCOMPARE(m_rig->model.listIndex(), 2);
     QCOMPARE(m_rig->model.text1(), path);
     QCOMPARE(m_rig->model.gifLoadCount(), loads);
-    QCOMPARE(m_rig->disk.fileExists(path), locked);
+    QVERIFY(m_rig->disk.fileExists(path));
+}
+
+void FileCommandsTest::fileGoneMeanwhileRereadsTheList_data()
+{
+    QTest::addColumn<bool>("rename");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("selected");
+
+    QTest::newRow("Delete, third entry") << false << 2 << 1;
+    QTest::newRow("Delete, first entry") << false << 0 << 0;
+    QTest::newRow("F2, third entry") << true << 2 << 1;
+}
+
+// A file removed behind the list's back: the "not found" box comes over a
+// list re-read without it, on the entry before it, so that the next Delete
+// or F2 does not meet the same ghost.
+void FileCommandsTest::fileGoneMeanwhileRereadsTheList()
+{
+    QFETCH(bool, rename);
+    QFETCH(int, index);
+    QFETCH(int, selected);
+
+    startWith(names(4), index);
+    const QString path = Folder + QStringLiteral("/f%1.gif").arg(index);
+    m_rig->disk.removeFile(path);
+
+    const QString reason = QStringLiteral("Fichier introuvable : ") + path;
+    if (rename)
+        expectRenamePrompt(QStringLiteral("f%1.gif").arg(index), QStringLiteral("new.gif"));
+    else
+        expectConfirmation(path, PlatformServices::Ok);
+    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    if (rename)
+        m_rig->controller.form1KeyDown(ViewerController::KeyF2, 0);
+    else
+        m_rig->controller.form1KeyDown(ViewerController::KeyDelete, 0);
+
+    QStringList remaining = names(4);
+    remaining.removeAt(index);
+    QCOMPARE(m_rig->model.files(), remaining);
+    QCOMPARE(m_rig->model.listIndex(), selected);
+    QCOMPARE(m_rig->model.text1(), Folder + QStringLiteral("/") + remaining.at(selected));
+    QVERIFY(m_rig->services.trashed().isEmpty());
+    QVERIFY(m_rig->services.renamed().isEmpty());
+}
+
+void FileCommandsTest::trashRefusedAsksAgain_data()
+{
+    QTest::addColumn<int>("answer");
+
+    QTest::newRow("Annuler keeps the file") << int(PlatformServices::Cancel);
+    QTest::newRow("OK deletes it for good") << int(PlatformServices::Ok);
+}
+
+// When the trash cannot take the file a second box says why and asks again,
+// Annuler by default; only its OK erases the file.
+void FileCommandsTest::trashRefusedAsksAgain()
+{
+    QFETCH(int, answer);
+
+    startWith(names(4), 2);
+    const QString path = Folder + QStringLiteral("/f2.gif");
+    const QString reason = QString::fromUtf8("« /home/ana/.local/share » n'est pas un dossier.");
+    m_rig->services.failOperation(
+        ScriptedServices::Operation::Trash, Failure(Failure::TrashUnavailable, reason));
+    const int loads = m_rig->model.gifLoadCount();
+
+    expectConfirmation(path, PlatformServices::Ok);
+    m_rig->services.expectMessage(
+        QString::fromUtf8("Impossible de mettre « f2.gif » à la corbeille : « "
+                          "/home/ana/.local/share » n'est pas un dossier. Le supprimer "
+                          "définitivement ?"),
+        33 + 256, path, answer);
+    m_rig->controller.mnuDelClick();
+
+    if (answer == PlatformServices::Ok) {
+        QCOMPARE(m_rig->services.deleted(), QStringList { path });
+        QVERIFY(!m_rig->disk.fileExists(path));
+        QCOMPARE(m_rig->model.files(), (QStringList { "f0.gif", "f1.gif", "f3.gif" }));
+        QCOMPARE(m_rig->model.listIndex(), 1);
+        QCOMPARE(m_rig->model.text1(), Folder + QStringLiteral("/f1.gif"));
+    } else {
+        QVERIFY(m_rig->services.deleted().isEmpty());
+        QVERIFY(m_rig->disk.fileExists(path));
+        QCOMPARE(m_rig->model.files(), names(4));
+        QCOMPARE(m_rig->model.listIndex(), 2);
+        QCOMPARE(m_rig->model.gifLoadCount(), loads);
+    }
+    QVERIFY(m_rig->services.trashed().isEmpty());
+}
+
+// Ctrl+Z brings back the last file this run trashed, and that one only, into
+// the re-read list, selected and previewed.
+void FileCommandsTest::undoPutsBackTheLastTrashedAndSelectsIt()
+{
+    startWith(names(5), 1);
+    expectConfirmation(Folder + QStringLiteral("/f1.gif"), PlatformServices::Ok);
+    m_rig->controller.form1KeyDown(ViewerController::KeyDelete, 0);
+    m_rig->model.userClickFile(2); // f3.gif
+    expectConfirmation(Folder + QStringLiteral("/f3.gif"), PlatformServices::Ok);
+    m_rig->controller.form1KeyDown(ViewerController::KeyDelete, 0);
+    QCOMPARE(m_rig->model.files(), (QStringList { "f0.gif", "f2.gif", "f4.gif" }));
+
+    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+
+    const QString back = Folder + QStringLiteral("/f3.gif");
+    QCOMPARE(m_rig->services.restored(), QStringList { back });
+    QCOMPARE(m_rig->model.files(), (QStringList { "f0.gif", "f2.gif", "f3.gif", "f4.gif" }));
+    QCOMPARE(m_rig->model.listIndex(), 2);
+    QCOMPARE(m_rig->model.text1(), back);
+    QCOMPARE(m_rig->model.panelText(1), QStringLiteral("F3.GIF"));
+
+    // Only the last delete: f1.gif stays in the trash.
+    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    QCOMPARE(m_rig->services.restored(), QStringList { back });
+    QVERIFY(!m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
+}
+
+// The user moved on to another folder: Ctrl+Z goes back to the file's folder
+// to show it.
+void FileCommandsTest::undoFollowsTheFileToItsFolder()
+{
+    startWith(names(3), 2);
+    expectConfirmation(Folder + QStringLiteral("/f2.gif"), PlatformServices::Ok);
+    m_rig->controller.mnuDelClick();
+    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+
+    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+
+    QCOMPARE(m_rig->model.dirPath(), Folder);
+    QCOMPARE(m_rig->model.files(), names(3));
+    QCOMPARE(m_rig->model.listIndex(), 2);
+    QCOMPARE(m_rig->model.gifPath(), Folder + QStringLiteral("/f2.gif"));
+}
+
+// Another file took the name meanwhile: a box says so and nothing moves;
+// once the name is free the same Ctrl+Z works.
+void FileCommandsTest::undoWithTheNameTakenMovesNothing()
+{
+    startWith(names(3), 1);
+    const QString path = Folder + QStringLiteral("/f1.gif");
+    expectConfirmation(path, PlatformServices::Ok);
+    m_rig->controller.mnuDelClick();
+    m_rig->disk.addFile(path, FakeDisk::File { 7, 15, 15, true });
+    m_rig->model.refreshFiles();
+    m_rig->model.userClickFile(0);
+
+    m_rig->services.expectMessage(
+        QString::fromUtf8("Nom déjà pris : ") + path, 16, QStringLiteral("Vimbrel"));
+    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+
+    QVERIFY(m_rig->services.restored().isEmpty());
+    QCOMPARE(m_rig->disk.file(path).length, 7);
+    QCOMPARE(m_rig->disk.names(ScriptedServices::TrashFolder).size(), 1);
+    QCOMPARE(m_rig->model.listIndex(), 0);
+
+    m_rig->disk.removeFile(path);
+    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    QCOMPARE(m_rig->services.restored(), QStringList { path });
+    QCOMPARE(m_rig->disk.file(path).length, 1000);
+    QCOMPARE(m_rig->model.listIndex(), 1);
+}
+
+// Ctrl+Z undoes the last delete only: after one done for good it does not
+// bring back an older file in its place.
+void FileCommandsTest::nothingToUndoAfterADeleteForGood()
+{
+    startWith(names(3), 0);
+    expectConfirmation(Folder + QStringLiteral("/f0.gif"), PlatformServices::Ok);
+    m_rig->controller.mnuDelClick();
+    QCOMPARE(m_rig->model.fileName(), QStringLiteral("f1.gif"));
+
+    m_rig->services.failOperation(ScriptedServices::Operation::Trash,
+        Failure(Failure::TrashUnavailable, QStringLiteral("pas de corbeille.")));
+    const QString path = Folder + QStringLiteral("/f1.gif");
+    expectConfirmation(path, PlatformServices::Ok);
+    m_rig->services.expectMessageContaining(
+        QStringLiteral("pas de corbeille."), 289, path, PlatformServices::Ok);
+    m_rig->controller.mnuDelClick();
+    m_rig->services.stopFailing(ScriptedServices::Operation::Trash);
+
+    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+
+    QVERIFY(m_rig->services.restored().isEmpty());
+    QCOMPARE(m_rig->model.files(), QStringList { QStringLiteral("f2.gif") });
 }
 
 void FileCommandsTest::renameSelectsTheSameIndex_data()

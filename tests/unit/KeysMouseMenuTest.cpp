@@ -17,6 +17,11 @@ private slots:
     void otherKeysDoNothing_data();
     void otherKeysDoNothing();
 
+    void copyUndoAndMenuKeysNeedTheirModifiers_data();
+    void copyUndoAndMenuKeysNeedTheirModifiers();
+    void copyAndDragWithNothingSelected();
+    void dragsHandOverTheShownFile();
+
     void rightButtonShowsThePopupOnly_data();
     void rightButtonShowsThePopupOnly();
 
@@ -124,6 +129,9 @@ void KeysMouseMenuTest::otherKeysDoNothing_data()
     QTest::newRow("F3") << 114 << 0;
     QTest::newRow("Insert") << 45 << 0;
     QTest::newRow("Backspace") << 8 << 0;
+    QTest::newRow("'c' alone") << 67 << 0;
+    QTest::newRow("'z' alone") << 90 << 0;
+    QTest::newRow("F10 alone") << 121 << 0;
 }
 
 // Only the key codes of Delete, F1 and F2 count, not characters.
@@ -137,8 +145,80 @@ void KeysMouseMenuTest::otherKeysDoNothing()
 
     QCOMPARE(m_rig->services.promptsShown(), 0);
     QCOMPARE(m_rig->model.popupCount(), 0);
+    QCOMPARE(m_rig->model.selectionPopupCount(), 0);
+    QVERIFY(m_rig->services.copied().isEmpty());
     QCOMPARE(m_rig->model.listIndex(), 1);
     QCOMPARE(m_rig->model.gifLoadCount(), loads);
+}
+
+void KeysMouseMenuTest::copyUndoAndMenuKeysNeedTheirModifiers_data()
+{
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("copies");
+    QTest::addColumn<bool>("showsMenu");
+
+    QTest::newRow("Ctrl+C") << 67 << 2 << true << false;
+    QTest::newRow("Ctrl+Shift+C") << 67 << 3 << false << false;
+    QTest::newRow("Alt+C") << 67 << 4 << false << false;
+    QTest::newRow("Shift+F10") << 121 << 1 << false << true;
+    QTest::newRow("Ctrl+F10") << 121 << 2 << false << false;
+    QTest::newRow("Menu") << 93 << 0 << false << true;
+    QTest::newRow("Shift+Menu") << 93 << 1 << false << false;
+    // Nothing was deleted in this run: there is nothing to undo.
+    QTest::newRow("Ctrl+Z") << 90 << 2 << false << false;
+}
+
+// Ctrl+C copies the selected file, Shift+F10 and the Menu key show the file
+// menu at the selection; with another modifier held they do nothing.
+void KeysMouseMenuTest::copyUndoAndMenuKeysNeedTheirModifiers()
+{
+    QFETCH(int, keyCode);
+    QFETCH(int, shift);
+    QFETCH(bool, copies);
+    QFETCH(bool, showsMenu);
+    const int loads = m_rig->model.gifLoadCount();
+
+    m_rig->controller.form1KeyDown(keyCode, shift);
+
+    QCOMPARE(m_rig->services.copied(),
+        copies ? QStringList { Folder + QStringLiteral("/b c.gif") } : QStringList());
+    QCOMPARE(m_rig->model.selectionPopupCount(), showsMenu ? 1 : 0);
+    QCOMPARE(m_rig->model.popupCount(), 0);
+    QCOMPARE(m_rig->services.promptsShown(), 0);
+    QVERIFY(m_rig->services.restored().isEmpty());
+    QCOMPARE(m_rig->model.listIndex(), 1);
+    QCOMPARE(m_rig->model.gifLoadCount(), loads);
+}
+
+// Without a selection Ctrl+C and a drag from the list have no file to hand
+// over (the path would name the folder); the menu still shows.
+void KeysMouseMenuTest::copyAndDragWithNothingSelected()
+{
+    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+    QCOMPARE(m_rig->model.listIndex(), -1);
+
+    m_rig->controller.form1KeyDown(67, 2);
+    m_rig->controller.file1DragStart();
+    m_rig->controller.form1KeyDown(121, 1);
+
+    QVERIFY(m_rig->services.copied().isEmpty());
+    QVERIFY(m_rig->model.dragged().isEmpty());
+    QCOMPARE(m_rig->model.selectionPopupCount(), 1);
+    QCOMPARE(m_rig->services.promptsShown(), 0);
+}
+
+// The list drags its selected file; the preview drags the file it shows,
+// which stays the last one previewed after the lists moved elsewhere.
+void KeysMouseMenuTest::dragsHandOverTheShownFile()
+{
+    const QString shown = Folder + QStringLiteral("/b c.gif");
+    m_rig->controller.file1DragStart();
+    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+    m_rig->controller.gif89a1DragStart();
+    m_rig->controller.file1DragStart();
+
+    QCOMPARE(m_rig->model.dragged(), (QStringList { shown, shown }));
 }
 
 void KeysMouseMenuTest::rightButtonShowsThePopupOnly_data()

@@ -18,6 +18,7 @@ private slots:
     void centring_data();
     void centring();
     void rootFolderPathHasDoubledSeparator();
+    void nameThatReordersItselfIsShownEscaped();
     void viewGetsThePathReadBackFromTheBox();
     void unreadableFileStillShowsItsName_data();
     void unreadableFileStillShowsItsName();
@@ -143,6 +144,20 @@ void PreviewTest::centring()
 
 // At the root the folder path already ends in the separator and the name is
 // joined after a second one; that text is what the view and the weight use.
+// A right-to-left override would show "gif.txt" as "txt.gif" in panel 1;
+// the panel shows the mark instead, while the path stays the real one.
+void PreviewTest::nameThatReordersItselfIsShownEscaped()
+{
+    const QString name = QString::fromUtf8("zz\u202Etxt.gif");
+    m_rig->disk.addFile(Folder + QLatin1Char('/') + name);
+    m_rig->model.refreshFiles();
+
+    m_rig->model.userClickFile(2);
+
+    QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ZZ<U+202E>TXT.GIF"));
+    QCOMPARE(m_rig->model.gifPath(), Folder + QLatin1Char('/') + name);
+}
+
 void PreviewTest::rootFolderPathHasDoubledSeparator()
 {
     // A fresh window: the directory list has visited nothing on "/" yet.

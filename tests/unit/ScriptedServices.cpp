@@ -136,6 +136,36 @@ void ScriptedServices::launchProgram(const QString &program, const QStringList &
     m_launches.append({ program, arguments });
 }
 
+TrashedFile ScriptedServices::moveToTrash(const QString &path)
+{
+    throwIfFailing(Operation::Trash);
+    if (!m_disk.folderExists(TrashFolder))
+        m_disk.addFolder(TrashFolder);
+    const QString trashedPath
+        = TrashFolder + QStringLiteral("/%1-%2").arg(m_trashed.size()).arg(FakeDisk::nameOf(path));
+    m_disk.renameFile(path, trashedPath);
+    m_trashed.append(path);
+    return { path, trashedPath, trashedPath + QStringLiteral(".trashinfo") };
+}
+
+void ScriptedServices::restoreFromTrash(const TrashedFile &file)
+{
+    throwIfFailing(Operation::Restore);
+    if (m_disk.fileExists(file.originalPath))
+        throw Failure(
+            Failure::FileAlreadyExists, QStringLiteral("Nom déjà pris : ") + file.originalPath);
+    m_disk.renameFile(file.trashedPath, file.originalPath);
+    m_restored.append(file.originalPath);
+}
+
+void ScriptedServices::copyFileToClipboard(const QString &path)
+{
+    throwIfFailing(Operation::Copy);
+    if (!m_disk.fileExists(path))
+        throw Failure(Failure::FileNotFound, QStringLiteral("Fichier introuvable : ") + path);
+    m_copied.append(path);
+}
+
 void ScriptedServices::deleteFile(const QString &path)
 {
     throwIfFailing(Operation::Delete);

@@ -18,7 +18,7 @@ class FakeDisk;
 class ScriptedServices : public PlatformServices
 {
 public:
-    enum class Operation { Delete, Rename, Length, Launch, WriteSetting };
+    enum class Operation { Trash, Restore, Delete, Rename, Length, Copy, Launch, WriteSetting };
 
     struct Launch
     {
@@ -36,12 +36,19 @@ public:
         const QString &answer);
 
     void failOperation(Operation operation, const Failure &failure);
+    void stopFailing(Operation operation) { m_failures.remove(static_cast<int>(operation)); }
 
     int pendingPrompts() const { return static_cast<int>(m_script.size()); }
     int promptsShown() const { return m_promptsShown; }
     QStringList errors() const { return m_errors; }
 
+    // Sent to the trash, then deleted for good, then put back, in order.
+    QStringList trashed() const { return m_trashed; }
     QStringList deleted() const { return m_deleted; }
+    QStringList restored() const { return m_restored; }
+    QStringList copied() const { return m_copied; }
+    // Where the fake trash keeps what it took.
+    static inline const QString TrashFolder = QStringLiteral("/trash");
     QList<QPair<QString, QString>> renamed() const { return m_renamed; }
     QList<Launch> launches() const { return m_launches; }
     // "application/section/key=value" in the order written.
@@ -56,7 +63,10 @@ public:
     QString inputBox(
         const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     void launchProgram(const QString &program, const QStringList &arguments) override;
+    TrashedFile moveToTrash(const QString &path) override;
+    void restoreFromTrash(const TrashedFile &file) override;
     void deleteFile(const QString &path) override;
+    void copyFileToClipboard(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
     QString readSetting(const QString &application, const QString &section, const QString &key,
@@ -89,7 +99,10 @@ private:
     int m_promptsShown = 0;
     QStringList m_errors;
     QHash<int, Failure> m_failures;
+    QStringList m_trashed;
     QStringList m_deleted;
+    QStringList m_restored;
+    QStringList m_copied;
     QList<QPair<QString, QString>> m_renamed;
     QList<Launch> m_launches;
     QMap<QString, QString> m_settings;

@@ -39,6 +39,8 @@ public:
     {
         note(QStringLiteral("dir1OpenFailed(%1)").arg(failure.description()));
     }
+    void file1DragStart() override { note(QStringLiteral("file1DragStart")); }
+    void gif89a1DragStart() override { note(QStringLiteral("gif89a1DragStart")); }
 
 private:
     void note(const QString &call)
