@@ -6,6 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+// Where a path handed to the program points.
+struct PathPlace
+{
+    QString folder; // absolute
+    QString fileName; // empty when the path names a folder
+};
+
 // Everything outside the program that the controller calls. Operations that
 // can fail throw a Failure; the controller decides what the user sees.
 class PlatformServices
@@ -36,6 +43,9 @@ public:
     // Never replaces an existing file: a name already taken is a failure.
     virtual void renameFile(const QString &oldPath, const QString &newPath) = 0;
     virtual qint64 fileLength(const QString &path) = 0;
+    // A relative path starts from the working folder. Throws a Failure when
+    // nothing is there or this user cannot read it.
+    virtual PathPlace locate(const QString &path) = 0;
 
     virtual QString readSetting(const QString &application, const QString &section,
                                 const QString &key, const QString &defaultValue) = 0;

@@ -22,6 +22,7 @@ public:
     void deleteFile(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
+    PathPlace locate(const QString &path) override;
 
     QString readSetting(const QString &application, const QString &section, const QString &key,
         const QString &defaultValue) override;

@@ -18,7 +18,7 @@ class FakeDisk;
 class ScriptedServices : public PlatformServices
 {
 public:
-    enum class Operation { Delete, Rename, Length, Launch, WriteSetting };
+    enum class Operation { Delete, Rename, Length, Locate, Launch, WriteSetting };
 
     struct Launch
     {
@@ -59,6 +59,7 @@ public:
     void deleteFile(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
+    PathPlace locate(const QString &path) override;
     QString readSetting(const QString &application, const QString &section, const QString &key,
         const QString &defaultValue) override;
     void writeSetting(const QString &application, const QString &section, const QString &key,
