@@ -7,6 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+// Where a path handed to the program points.
+struct PathPlace
+{
+    QString folder; // absolute
+    QString fileName; // empty when the path names a folder
+};
+
 // Everything outside the program that the controller calls. Operations that
 // can fail throw a Failure; the controller decides what the user sees.
 class PlatformServices
@@ -46,6 +53,9 @@ public:
     virtual qint64 fileLength(const QString &path) = 0;
     // Puts the file on the clipboard both as a file and as its GIF bytes.
     virtual void copyFileToClipboard(const QString &path) = 0;
+    // A relative path starts from the working folder. Throws a Failure when
+    // nothing is there or this user cannot read it.
+    virtual PathPlace locate(const QString &path) = 0;
 
     virtual QString readSetting(const QString &application, const QString &section,
                                 const QString &key, const QString &defaultValue) = 0;

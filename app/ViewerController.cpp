@@ -87,11 +87,18 @@ void ViewerController::form1Load()
     EventDepthGuard guard(m_eventDepth);
     Failure lastFailure;
 
-    RestoreLocation(lastFailure);
-    resumeNext(lastFailure, [this] {
-        if (m_model.listCount() > 0)
-            m_model.setListIndex(0);
-    });
+    // A path from the command line that cannot be opened is reported like
+    // any failed step, and the stored location stands in for it.
+    QString startFile;
+    bool opened = false;
+    if (!m_startPath.isEmpty())
+        resumeNext(lastFailure, [&] {
+            startFile = OpenStartPath();
+            opened = true;
+        });
+    if (!opened)
+        RestoreLocation(lastFailure);
+    resumeNext(lastFailure, [&] { SelectStartFile(startFile); });
     resumeNext(lastFailure, [this] { BuildCaption(); });
     resumeNext(lastFailure, [this] { m_model.setMenuVisible(false); });
 
@@ -111,6 +118,36 @@ void ViewerController::RestoreLocation(Failure &lastFailure)
         m_model.setDirPath(m_services.readSetting(SettingsApplication, section, DirKey,
                                                   m_services.appRecord().programFolder));
     });
+}
+
+// Returns the name of the file to select, empty for a folder.
+QString ViewerController::OpenStartPath()
+{
+    const PathPlace place = m_services.locate(m_startPath);
+    m_model.setDrive(m_model.driveOf(place.folder));
+    m_model.setDirPath(place.folder);
+    return place.fileName;
+}
+
+// The named file when the list holds it (a file that is no GIF is not
+// listed), else the first one. The name is as typed: where the disk ignores
+// case it may differ from the listed one in case alone.
+void ViewerController::SelectStartFile(const QString &name)
+{
+    const int count = m_model.listCount();
+    if (count == 0)
+        return;
+    const auto find = [&](Qt::CaseSensitivity sensitivity) {
+        for (int i = 0; i < count; ++i) {
+            if (m_model.fileNameAt(i).compare(name, sensitivity) == 0)
+                return i;
+        }
+        return -1;
+    };
+    int index = name.isEmpty() ? -1 : find(Qt::CaseSensitive);
+    if (index < 0 && !name.isEmpty())
+        index = find(Qt::CaseInsensitive);
+    m_model.setListIndex(index < 0 ? 0 : index);
 }
 
 void ViewerController::BuildCaption()

@@ -34,6 +34,10 @@ public:
     ViewerController(WindowModel &model, PlatformServices &services,
                      const PlatformFacts &facts = PlatformFacts::current());
 
+    // A folder or a file to open at start in place of the stored location
+    // (empty: the stored one). Given before the window loads.
+    void setStartPath(const QString &path) { m_startPath = path; }
+
     void form1Load() override;
     void form1Unload() override;
     void form1KeyDown(int keyCode, int shift) override;
@@ -79,6 +83,8 @@ private:
     void resumeNext(Failure &lastFailure, Step step);
 
     void RestoreLocation(Failure &lastFailure);
+    QString OpenStartPath();
+    void SelectStartFile(const QString &name);
     void BuildCaption();
     void SaveLocation();
     void SayFarewell();
@@ -96,6 +102,7 @@ private:
     WindowModel &m_model;
     PlatformServices &m_services;
     const PlatformFacts m_facts;
+    QString m_startPath;
     // How many events are running inside each other; an event raised from
     // inside a setter is nested and lets its failure travel to its caller.
     int m_eventDepth = 0;

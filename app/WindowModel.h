@@ -61,6 +61,8 @@ public:
     // Drive1
     virtual QString drive() const = 0;
     virtual void setDrive(const QString &drive) = 0;
+    // The drive that holds `path` (the deepest one it lies under), or empty.
+    virtual QString driveOf(const QString &path) const = 0;
 
     // Dir1
     virtual QString dirPath() const = 0;

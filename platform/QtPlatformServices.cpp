@@ -501,6 +501,23 @@ void QtPlatformServices::copyFileToClipboard(const QString &path)
     QGuiApplication::clipboard()->setMimeData(mime);
 }
 
+PathPlace QtPlatformServices::locate(const QString &path)
+{
+    const QFileInfo info(QDir::current(), path);
+    const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    if (!info.exists())
+        throw Failure(Failure::FileNotFound,
+            QStringLiteral("Fichier ou dossier introuvable : %1").arg(nativePath(absolute)));
+    // A folder is read through its listing, which needs both rights.
+    const bool readable = info.isDir() ? info.isReadable() && info.isExecutable() : info.isReadable();
+    if (!readable)
+        throw Failure(Failure::PermissionDenied,
+            QStringLiteral("Accès refusé : %1").arg(nativePath(absolute)));
+    if (info.isDir())
+        return { nativePath(absolute), QString() };
+    return { nativePath(QFileInfo(absolute).absolutePath()), info.fileName() };
+}
+
 // --- Settings -----------------------------------------------------------------
 
 QString QtPlatformServices::readSetting(const QString &application, const QString &section,

@@ -25,6 +25,7 @@ public:
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
     void copyFileToClipboard(const QString &path) override;
+    PathPlace locate(const QString &path) override;
 
     QString readSetting(const QString &application, const QString &section, const QString &key,
         const QString &defaultValue) override;

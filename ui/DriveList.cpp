@@ -40,6 +40,11 @@ void DriveList::setDrive(const QString &drive)
     fill(drives, Drives::normalise(drive));
 }
 
+QString DriveList::driveOf(const QString &path) const
+{
+    return Drives::driveOf(path, Drives::mounted());
+}
+
 void DriveList::refreshDrives()
 {
     fill(Drives::mounted(), drive());

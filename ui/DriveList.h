@@ -17,6 +17,8 @@ public:
     // unavailable) for a drive that is not mounted or cannot be read, and then
     // changes nothing. Never emits driveChanged.
     void setDrive(const QString &drive);
+    // The mounted drive that holds `path`, or an empty text.
+    QString driveOf(const QString &path) const;
 
     // Re-reads the mounted volumes, keeping the current drive when it is still there.
     void refreshDrives();

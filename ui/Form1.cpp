@@ -495,6 +495,11 @@ QString Form1::fileNameAt(int index) const
     return m_file1->fileNameAt(index);
 }
 
+QString Form1::driveOf(const QString &path) const
+{
+    return m_drive1->driveOf(path);
+}
+
 void Form1::refreshFiles()
 {
     const BusyCursor busy;

@@ -37,6 +37,7 @@ public:
     void closeWindow() override;
     QString drive() const override;
     void setDrive(const QString &drive) override;
+    QString driveOf(const QString &path) const override;
     QString dirPath() const override;
     void setDirPath(const QString &path) override;
     void refreshDirs() override;

@@ -360,9 +360,9 @@ class Session:
 
     # --- the program --------------------------------------------------------
 
-    def start_program(self, exe=None):
+    def start_program(self, exe=None, arguments=()):
         self.program = subprocess.Popen(
-            [exe or self.exe], cwd=self.home, env=self.environment(),
+            [exe or self.exe] + list(arguments), cwd=self.home, env=self.environment(),
             stdin=subprocess.DEVNULL, stdout=self._log("vimbrel"),
             stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         return self.program

@@ -260,6 +260,26 @@ def stored_folder_missing(s):
     quit_by_menu(s, window)
 
 
+def open_gif_from_command_line(s):
+    """`vimbrel FOLDER/b.gif`, as a file manager's "Open with" runs it, opens that
+    folder with b.gif selected and previewed, not the stored folder nor the
+    first GIF; that folder is the one stored for the next start."""
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif", "c.gif": "green.gif"})
+    stored = os.path.join(s.root, "stored folder")
+    s.add_gifs({"z.gif": "magenta-cyan.gif"}, stored)
+    s.write_settings("/", stored)
+    b_path = os.path.join(s.folder, "b.gif")
+    s.start_program(arguments=[b_path])
+    window = open_main_window(s)
+    check(not s.visible_windows(LOAD_FAILURE_TITLE), "a 'form load' box came with a good GIF")
+    wait_preview(s, window, BLUE, "b-from-command-line")
+    # The delete box names the selected file: b.gif is the selection, not only the preview.
+    box = press_and_wait_box(s, window, "Delete", b_path)
+    answer_box(s, box, "Escape")
+    quit_by_menu(s, window)
+    check_saved_location(s, "/", s.folder)
+
+
 def help_key(s):
     """F1 shows the key help from anywhere, the path box included; ordinary
     letters run nothing."""
@@ -589,6 +609,7 @@ SCENARIOS = {
     "animated_preview": (animated_preview, False),
     "first_run_without_settings": (first_run_without_settings, False),
     "stored_folder_missing": (stored_folder_missing, False),
+    "open_gif_from_command_line": (open_gif_from_command_line, False),
     "help_key": (help_key, False),
     "delete_files": (delete_files, False),
     "rename_files": (rename_files, False),

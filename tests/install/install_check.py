@@ -59,8 +59,16 @@ def metainfo_file(prefix, app_id):
 
 def tree(prefix, app_id, version):
     program = os.path.join(prefix, "bin", "vimbrel")
-    check(os.path.isfile(program) and os.access(program, os.X_OK),
-          "bin/vimbrel is missing or not executable")
+    if os.path.isfile(program) and os.access(program, os.X_OK):
+        # The installed program, not the build's: it must answer without a display.
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        result = subprocess.run([program, "--version"], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, env=environment, timeout=30)
+        check(result.returncode == 0 and result.stdout == "vimbrel %s\n" % version,
+              "bin/vimbrel --version gave %r (exit %d), expected 'vimbrel %s'"
+              % (result.stdout, result.returncode, version))
+    else:
+        check(False, "bin/vimbrel is missing or not executable")
 
     entry = desktop_entry(prefix, app_id)
     if os.path.isfile(entry):

@@ -52,6 +52,9 @@ private slots:
     void fileLength();
     void fileLengthRefusals();
 
+    void locateFindsFolderAndFile_data();
+    void locateFindsFolderAndFile();
+
     void launchHandsArgumentsOver_data();
     void launchHandsArgumentsOver();
     void launchRefusals_data();
@@ -603,6 +606,53 @@ void PlatformFilesTest::fileLengthRefusals()
     } catch (const Failure &failure) {
         QCOMPARE(failure.number(), int(Failure::PathFileAccessError));
     }
+}
+
+// --- Start path -----------------------------------------------------------------
+
+void PlatformFilesTest::locateFindsFolderAndFile_data()
+{
+    QTest::addColumn<QString>("given"); // relative paths start from the temporary folder
+    QTest::addColumn<QString>("folder"); // relative to the temporary folder; "-" for a failure
+    QTest::addColumn<QString>("fileName");
+
+    QTest::newRow("relative folder") << "sub" << "sub" << QString();
+    QTest::newRow("trailing separator") << "sub/" << "sub" << QString();
+    QTest::newRow("dot segments to a file") << "./sub/../sub/a.gif" << "sub" << "a.gif";
+    QTest::newRow("absolute file") << "<abs>/sub/a.gif" << "sub" << "a.gif";
+    QTest::newRow("missing: named in full") << "absent.gif" << "-" << "absent.gif";
+}
+
+// A path from the command line becomes an absolute folder and, for a file,
+// its name; a missing one is a failure that names the full path.
+void PlatformFilesTest::locateFindsFolderAndFile()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, folder);
+    QFETCH(QString, fileName);
+
+    QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("sub")));
+    write(QStringLiteral("sub/a.gif"), "GIF89a a");
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_folder->path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(saved); });
+    given.replace(QStringLiteral("<abs>"), m_folder->path());
+
+    if (folder == QLatin1String("-")) {
+        try {
+            m_services.locate(given);
+            QFAIL("a missing path was located");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.number(), int(Failure::FileNotFound));
+            QCOMPARE(failure.description(),
+                QStringLiteral("Fichier ou dossier introuvable : ")
+                    + QDir::toNativeSeparators(path(fileName)));
+        }
+        return;
+    }
+    const PathPlace place = m_services.locate(given);
+    QCOMPARE(place.folder, QDir::toNativeSeparators(path(folder)));
+    QCOMPARE(place.fileName, fileName);
 }
 
 // --- Program launch -------------------------------------------------------------

@@ -39,6 +39,11 @@ void FakeWindowModel::setDrive(const QString &drive)
     events().drive1Change();
 }
 
+QString FakeWindowModel::driveOf(const QString &path) const
+{
+    return m_disk.driveOf(path);
+}
+
 void FakeWindowModel::setDirPath(const QString &path)
 {
     QString target = path;

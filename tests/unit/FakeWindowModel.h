@@ -32,6 +32,7 @@ public:
 
     QString drive() const override { return m_drive; }
     void setDrive(const QString &drive) override;
+    QString driveOf(const QString &path) const override;
 
     QString dirPath() const override { return m_dirPath; }
     void setDirPath(const QString &path) override;

@@ -188,6 +188,17 @@ qint64 ScriptedServices::fileLength(const QString &path)
     return m_disk.file(path).length;
 }
 
+PathPlace ScriptedServices::locate(const QString &path)
+{
+    throwIfFailing(Operation::Locate);
+    const QString clean = FakeDisk::clean(path);
+    if (m_disk.folderExists(clean))
+        return { clean, QString() };
+    if (m_disk.fileExists(clean))
+        return { FakeDisk::folderOf(clean), FakeDisk::nameOf(clean) };
+    throw Failure(Failure::FileNotFound, QStringLiteral("Fichier ou dossier introuvable : ") + path);
+}
+
 QString ScriptedServices::readSetting(const QString &application, const QString &section,
     const QString &key, const QString &defaultValue)
 {

@@ -18,7 +18,7 @@ class FakeDisk;
 class ScriptedServices : public PlatformServices
 {
 public:
-    enum class Operation { Trash, Restore, Delete, Rename, Length, Copy, Launch, WriteSetting };
+    enum class Operation { Trash, Restore, Delete, Rename, Length, Copy, Locate, Launch, WriteSetting };
 
     struct Launch
     {
@@ -69,6 +69,7 @@ public:
     void copyFileToClipboard(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
+    PathPlace locate(const QString &path) override;
     QString readSetting(const QString &application, const QString &section, const QString &key,
         const QString &defaultValue) override;
     void writeSetting(const QString &application, const QString &section, const QString &key,

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program is asked on its command line:
+//   vimbrel [--help] [--version] [DOSSIER | FICHIER.gif]
+// Help and version are answered in the terminal and a refused option is
+// reported there, all without a window; otherwise the window starts, on the
+// first path given if there is one.
+class CommandLine
+{
+public:
+    enum class Action {
+        Start,  // open the window
+        Print,  // write text() on the standard output and end with 0
+        Refuse, // write text() on the error output and end with 1
+    };
+
+    // `arguments` begins with the program's name, as QCoreApplication gives it.
+    static CommandLine parse(const QStringList &arguments, const QString &version);
+
+    Action action() const { return m_action; }
+    // The path to open, as typed; empty for the stored location.
+    QString startPath() const { return m_startPath; }
+    QString text() const { return m_text; }
+    int exitCode() const { return m_action == Action::Refuse ? 1 : 0; }
+
+private:
+    Action m_action = Action::Start;
+    QString m_startPath;
+    QString m_text;
+};

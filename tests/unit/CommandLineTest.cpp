@@ -1,0 +1,178 @@
+#include "CommandLine.h"
+#include "ControllerRig.h"
+
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(CommandLine::Action)
+
+class CommandLineTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answeredInTheTerminal_data();
+    void answeredInTheTerminal();
+    void windowOpensWhereTheCommandLinePoints_data();
+    void windowOpensWhereTheCommandLinePoints();
+
+private:
+    std::unique_ptr<ControllerRig> m_rig;
+};
+
+namespace {
+
+const QString StoredDrive = QStringLiteral("/");
+const QString StoredDir = QStringLiteral("/home/ana");
+
+CommandLine parse(const QStringList &arguments)
+{
+    return CommandLine::parse(QStringList { QStringLiteral("vimbrel") } + arguments,
+        QStringLiteral("1.1.0"));
+}
+
+} // namespace
+
+void CommandLineTest::init()
+{
+    m_rig = std::make_unique<ControllerRig>();
+}
+
+void CommandLineTest::cleanup()
+{
+    VERIFY_RIG_CLEAN(*m_rig);
+    m_rig.reset();
+}
+
+void CommandLineTest::answeredInTheTerminal_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("firstLine");
+
+    const QString usage = QStringLiteral("Usage : vimbrel [--help] [--version] [DOSSIER | FICHIER.gif]");
+    QTest::newRow("--version") << QStringList { QStringLiteral("--version") }
+                               << CommandLine::Action::Print << 0 << "vimbrel 1.1.0";
+    QTest::newRow("-v") << QStringList { QStringLiteral("-v") } << CommandLine::Action::Print
+                        << 0 << "vimbrel 1.1.0";
+    QTest::newRow("--help") << QStringList { QStringLiteral("--help") }
+                            << CommandLine::Action::Print << 0 << usage;
+    QTest::newRow("help wins over a path and the version")
+        << QStringList { QStringLiteral("/home/ana"), QStringLiteral("--version"),
+               QStringLiteral("-h") }
+        << CommandLine::Action::Print << 0 << usage;
+    QTest::newRow("unknown long option")
+        << QStringList { QStringLiteral("--bogus"), QStringLiteral("/home/ana") }
+        << CommandLine::Action::Refuse << 1 << "vimbrel : option inconnue « --bogus »";
+    QTest::newRow("unknown short option")
+        << QStringList { QStringLiteral("-x") } << CommandLine::Action::Refuse << 1
+        << "vimbrel : option inconnue « -x »";
+}
+
+// Help, version and a wrong option end the program with their text and code,
+// and the window never loads.
+void CommandLineTest::answeredInTheTerminal()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(CommandLine::Action, action);
+    QFETCH(int, exitCode);
+    QFETCH(QString, firstLine);
+
+    const CommandLine line = parse(arguments);
+
+    QCOMPARE(line.action(), action);
+    QCOMPARE(line.exitCode(), exitCode);
+    QCOMPARE(line.text().section(QLatin1Char('\n'), 0, 0), firstLine);
+    QVERIFY(line.text().endsWith(QLatin1Char('\n')));
+}
+
+void CommandLineTest::windowOpensWhereTheCommandLinePoints_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("unreadable"); // the platform refuses to read the path
+    QTest::addColumn<QString>("drive");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("previewed");
+    QTest::addColumn<QString>("report"); // empty: no "form load" box
+
+    QTest::newRow("no argument: the stored location")
+        << QStringList() << false << StoredDrive << StoredDir << "ana.gif" << QString();
+    QTest::newRow("folder on another drive: that drive, first GIF")
+        << QStringList { QStringLiteral("/media/usb/photos") } << false << "/media/usb"
+        << "/media/usb/photos" << "cat.gif" << QString();
+    QTest::newRow("folder with a trailing separator")
+        << QStringList { QStringLiteral("/opt/vimbrel/") } << false << "/"
+        << "/opt/vimbrel" << "A.gif" << QString();
+    QTest::newRow("GIF: its folder, that file rather than the first")
+        << QStringList { QStringLiteral("/opt/vimbrel/b.gif") } << false << "/"
+        << "/opt/vimbrel" << "b.gif" << QString();
+    QTest::newRow("GIF at the root of another drive")
+        << QStringList { QStringLiteral("/anim.gif") } << false << "/" << "/" << "anim.gif"
+        << QString();
+    QTest::newRow("file that is no GIF: its folder, first GIF")
+        << QStringList { QStringLiteral("/opt/vimbrel/notes.txt") } << false << "/"
+        << "/opt/vimbrel" << "A.gif" << QString();
+    QTest::newRow("several paths: the first counts")
+        << QStringList { QStringLiteral("/opt/vimbrel/C.GIF"), QStringLiteral("/media/usb") }
+        << false << "/" << "/opt/vimbrel" << "C.GIF" << QString();
+    QTest::newRow("a path after -- may look like an option")
+        << QStringList { QStringLiteral("--"), QStringLiteral("/opt/vimbrel/b.gif") } << false
+        << "/" << "/opt/vimbrel" << "b.gif" << QString();
+    QTest::newRow("missing path: reported, stored location")
+        << QStringList { QStringLiteral("/media/usb/gone.gif") } << false << StoredDrive
+        << StoredDir << "ana.gif" << "Fichier ou dossier introuvable : /media/usb/gone.gif";
+    QTest::newRow("unreadable path: reported, stored location")
+        << QStringList { QStringLiteral("/media/usb/photos") } << true << StoredDrive << StoredDir
+        << "ana.gif" << "Accès refusé : /media/usb/photos";
+}
+
+// The first path opens its folder, on the drive that holds it, with the named
+// GIF selected and previewed; a path that cannot be opened is reported in the
+// start-up box and the stored location opens instead. Whatever opened is what
+// the next start finds.
+void CommandLineTest::windowOpensWhereTheCommandLinePoints()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, unreadable);
+    QFETCH(QString, drive);
+    QFETCH(QString, dir);
+    QFETCH(QString, previewed);
+    QFETCH(QString, report);
+
+    const CommandLine line = parse(arguments);
+    QCOMPARE(line.action(), CommandLine::Action::Start);
+    if (unreadable)
+        m_rig->services.failOperation(ScriptedServices::Operation::Locate,
+            Failure(Failure::PermissionDenied, report));
+    if (!report.isEmpty())
+        m_rig->services.expectMessage(report, 16, QStringLiteral("form load"));
+
+    m_rig->controller.setStartPath(line.startPath());
+    m_rig->start(StoredDrive, StoredDir);
+
+    const FakeWindowModel &model = m_rig->model;
+    QCOMPARE(model.drive(), drive);
+    QCOMPARE(model.dirPath(), dir);
+    QCOMPARE(model.filePath(), dir);
+    QCOMPARE(model.fileName(), previewed);
+    QCOMPARE(model.gifPath(), dir + QLatin1Char('/') + previewed);
+    QCOMPARE(model.caption(), QStringLiteral("Vimbrel Mini-Gestionnaire de Gifs Animés v:1.1.0"));
+
+    m_rig->services.expectMessageContaining(
+        QStringLiteral("vous remercie"), 64, QStringLiteral("***{:-) Kénavo"));
+    m_rig->controller.form1Unload();
+    QCOMPARE(m_rig->services.setting(ControllerRig::App, ControllerRig::Section,
+                 QStringLiteral("DRIVE1")),
+        drive);
+    QCOMPARE(m_rig->services.setting(ControllerRig::App, ControllerRig::Section,
+                 QStringLiteral("DIR1")),
+        dir);
+}
+
+QTEST_GUILESS_MAIN(CommandLineTest)
+#include "CommandLineTest.moc"
