@@ -27,8 +27,8 @@ bool PixelBuffer::reset(std::size_t count)
     release();
     if (count == 0)
         return true;
-    const std::size_t bytes = count * sizeof(std::uint32_t);
 #ifdef __linux__
+    const std::size_t bytes = count * sizeof(std::uint32_t);
     if (bytes >= HugePage) {
         // Mapped directly, trimmed to a huge-page boundary: fresh pages come
         // zeroed, and freeing gives them back to the system at once.

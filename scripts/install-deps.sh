@@ -9,6 +9,8 @@ set -eu
 packages="cmake g++ make qt6-base-dev qt6-translations-l10n libgif-dev xdg-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 openbox xfonts-base desktop-file-utils appstream xclip"
+  # The Windows compile check: a MinGW compiler and resource compiler.
+  packages="$packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
 fi
 if [ "${1:-}" = "--package" ]; then
   packages="$packages dpkg-dev file"
