@@ -1,5 +1,7 @@
 #include "Trash.h"
 
+#include "Failure.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,8 +21,7 @@ TrashedFile moveToTrash(const QString &path)
     if (file.moveToTrash())
         return { info.absoluteFilePath(), file.fileName(), QString() };
     if (!QFileInfo::exists(path))
-        throw Failure(Failure::FileNotFound,
-            QStringLiteral("Fichier introuvable : %1").arg(QDir::toNativeSeparators(path)));
+        throw Failure::fileNotFound(QDir::toNativeSeparators(path));
     throw Failure(Failure::TrashUnavailable,
         QStringLiteral("la corbeille l'a refusé (%1).").arg(file.errorString()));
 }
