@@ -82,16 +82,16 @@ void PlatformDialogsTest::messageBoxStyle_data()
 
     const int ok = QMessageBox::Ok;
     const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
-    QTest::newRow("16 critical") << 16 << int(QMessageBox::Critical) << ok << ok;
-    QTest::newRow("33 question") << 33 << int(QMessageBox::Question) << okCancel << ok;
-    QTest::newRow("64 information") << 64 << int(QMessageBox::Information) << ok << ok;
+    QTest::newRow("16 critical") << int(PlatformServices::Critical) << int(QMessageBox::Critical) << ok << ok;
+    QTest::newRow("33 question") << int(PlatformServices::OkCancelQuestion) << int(QMessageBox::Question) << okCancel << ok;
+    QTest::newRow("64 information") << int(PlatformServices::Information) << int(QMessageBox::Information) << ok << ok;
     QTest::newRow("48 warning") << 48 << int(QMessageBox::Warning) << ok << ok;
     QTest::newRow("0 no icon") << 0 << int(QMessageBox::NoIcon) << ok << ok;
     QTest::newRow("36 question yes no")
         << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
         << int(QMessageBox::Yes);
     QTest::newRow("289 second button default")
-        << 33 + 256 << int(QMessageBox::Question) << okCancel << int(QMessageBox::Cancel);
+        << PlatformServices::OkCancelQuestion + PlatformServices::SecondButtonDefault << int(QMessageBox::Question) << okCancel << int(QMessageBox::Cancel);
 }
 
 // The style decodes into an icon kind and a button set; the title is the
@@ -131,13 +131,13 @@ void PlatformDialogsTest::messageBoxAnswers_data()
     QTest::addColumn<Action>("action");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("OK in OK/Cancel") << 33 << ClickOk << 1;
-    QTest::newRow("Cancel in OK/Cancel") << 33 << ClickCancel << 2;
-    QTest::newRow("Escape in OK/Cancel") << 33 << PressEscape << 2;
-    QTest::newRow("closing OK/Cancel") << 33 << CloseWindow << 2;
-    QTest::newRow("OK alone") << 16 << ClickOk << 1;
-    QTest::newRow("Escape with OK alone") << 16 << PressEscape << 1;
-    QTest::newRow("closing OK alone") << 64 << CloseWindow << 1;
+    QTest::newRow("OK in OK/Cancel") << int(PlatformServices::OkCancelQuestion) << ClickOk << 1;
+    QTest::newRow("Cancel in OK/Cancel") << int(PlatformServices::OkCancelQuestion) << ClickCancel << 2;
+    QTest::newRow("Escape in OK/Cancel") << int(PlatformServices::OkCancelQuestion) << PressEscape << 2;
+    QTest::newRow("closing OK/Cancel") << int(PlatformServices::OkCancelQuestion) << CloseWindow << 2;
+    QTest::newRow("OK alone") << int(PlatformServices::Critical) << ClickOk << 1;
+    QTest::newRow("Escape with OK alone") << int(PlatformServices::Critical) << PressEscape << 1;
+    QTest::newRow("closing OK alone") << int(PlatformServices::Information) << CloseWindow << 1;
     QTest::newRow("Yes in Yes/No") << 36 << ClickYes << 6;
     QTest::newRow("No in Yes/No") << 36 << ClickNo << 7;
 }
@@ -194,7 +194,7 @@ void PlatformDialogsTest::messageBoxTextStaysPlain()
             shownText = label->text();
         box->button(QMessageBox::Ok)->click();
     });
-    m_services.messageBox(text, 64, QStringLiteral("AIDE Vimbrel"));
+    m_services.messageBox(text, PlatformServices::Information, QStringLiteral("AIDE Vimbrel"));
 
     QCOMPARE(format, Qt::PlainText);
     QCOMPARE(shownText,
@@ -210,7 +210,7 @@ void PlatformDialogsTest::buttonsSpeakFrench()
         boxCancel = box->button(QMessageBox::Cancel)->text();
         box->button(QMessageBox::Cancel)->click();
     });
-    m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"), 33, QStringLiteral("/tmp/a.gif"));
+    m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion, QStringLiteral("/tmp/a.gif"));
 
     QString inputCancel;
     const auto inputWatch = whenShown<QInputDialog>([&](QInputDialog *dialog) {
@@ -263,7 +263,7 @@ void PlatformDialogsTest::longTextsAreElidedInTheMiddle()
             shownText = label->text();
         box->button(QMessageBox::Ok)->click();
     });
-    m_services.messageBox(text, 16, title);
+    m_services.messageBox(text, PlatformServices::Critical, title);
 
     const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
     QVERIFY2(boxSize.width() <= screen.width() && boxSize.height() <= screen.height(),

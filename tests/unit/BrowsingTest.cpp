@@ -132,7 +132,7 @@ void BrowsingTest::failedStepShowsOneBoxAndKeepsControls()
     const PreviewState before = PreviewState::of(m_rig->model);
     const QStringList files = m_rig->model.files();
 
-    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     m_rig->model.userPickDrive(drive);
 
     QCOMPARE(m_rig->services.promptsShown(), 1);

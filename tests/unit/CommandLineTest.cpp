@@ -150,7 +150,7 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints()
         m_rig->services.failOperation(ScriptedServices::Operation::Locate,
             Failure(Failure::PermissionDenied, report));
     if (!report.isEmpty())
-        m_rig->services.expectMessage(report, 16, QStringLiteral("form load"));
+        m_rig->services.expectMessage(report, PlatformServices::Critical, QStringLiteral("form load"));
 
     m_rig->controller.setStartPath(line.startPath());
     m_rig->start(StoredDrive, StoredDir);
@@ -164,7 +164,7 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints()
     QCOMPARE(model.caption(), QStringLiteral("Vimbrel Mini-Gestionnaire de Gifs Animés v:1.1.0"));
 
     m_rig->services.expectMessageContaining(
-        QStringLiteral("vous remercie"), 64, QStringLiteral("***{:-) Kénavo"));
+        QStringLiteral("vous remercie"), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
     m_rig->controller.form1Unload();
     QCOMPARE(m_rig->services.setting(ControllerRig::App, ControllerRig::Section,
                  QStringLiteral("DRIVE1")),

@@ -81,7 +81,7 @@ void FileCommandsTest::startWith(const QStringList &files, int index)
 
 void FileCommandsTest::expectConfirmation(const QString &path, int answer)
 {
-    m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), 33, path, answer);
+    m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion, path, answer);
 }
 
 void FileCommandsTest::expectRenamePrompt(const QString &current, const QString &answer)
@@ -186,7 +186,7 @@ void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList()
     const int loads = m_rig->model.gifLoadCount();
 
     expectConfirmation(path, PlatformServices::Ok);
-    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     m_rig->controller.mnuDelClick();
 
     QCOMPARE(m_rig->model.files(), names(4));
@@ -225,7 +225,7 @@ void FileCommandsTest::fileGoneMeanwhileRereadsTheList()
         expectRenamePrompt(QStringLiteral("f%1.gif").arg(index), QStringLiteral("new.gif"));
     else
         expectConfirmation(path, PlatformServices::Ok);
-    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     if (rename)
         m_rig->controller.form1KeyDown(ViewerController::KeyF2, 0);
     else
@@ -266,7 +266,7 @@ void FileCommandsTest::trashRefusedAsksAgain()
         QString::fromUtf8("Impossible de mettre « f2.gif » à la corbeille : « "
                           "/home/ana/.local/share » n'est pas un dossier. Le supprimer "
                           "définitivement ?"),
-        33 + 256, path, answer);
+        PlatformServices::OkCancelQuestion + PlatformServices::SecondButtonDefault, path, answer);
     m_rig->controller.mnuDelClick();
 
     if (answer == PlatformServices::Ok) {
@@ -342,7 +342,7 @@ void FileCommandsTest::undoWithTheNameTakenMovesNothing()
     m_rig->model.userClickFile(0);
 
     m_rig->services.expectMessage(
-        QString::fromUtf8("Nom déjà pris : ") + path, 16, QStringLiteral("Vimbrel"));
+        QString::fromUtf8("Nom déjà pris : ") + path, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
 
     QVERIFY(m_rig->services.restored().isEmpty());
@@ -512,7 +512,7 @@ void FileCommandsTest::refusedNameShowsOneBox()
     const int loads = m_rig->model.gifLoadCount();
 
     expectRenamePrompt(QStringLiteral("f1.gif"), answer);
-    m_rig->services.expectMessageContaining(named, 16, QStringLiteral("MODIFICATION"));
+    m_rig->services.expectMessageContaining(named, PlatformServices::Critical, QStringLiteral("MODIFICATION"));
     m_rig->controller.mnuRenClick();
 
     QVERIFY(m_rig->services.renamed().isEmpty());
@@ -548,7 +548,7 @@ void FileCommandsTest::refusedRenameShowsReasonAndKeepsList()
     const int loads = m_rig->model.gifLoadCount();
 
     expectRenamePrompt(QStringLiteral("f1.gif"), answer);
-    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     m_rig->controller.mnuRenClick();
 
     QVERIFY(m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
@@ -564,10 +564,10 @@ void FileCommandsTest::commandsWithNothingSelectedDoNothing_data()
     QTest::addColumn<bool>("byMenu");
     QTest::addColumn<int>("keyCode");
 
-    QTest::newRow("mnuDEL") << true << 46;
-    QTest::newRow("mnuREN") << true << 113;
-    QTest::newRow("Delete key") << false << 46;
-    QTest::newRow("F2 key") << false << 113;
+    QTest::newRow("mnuDEL") << true << ViewerController::KeyDelete;
+    QTest::newRow("mnuREN") << true << ViewerController::KeyF2;
+    QTest::newRow("Delete key") << false << ViewerController::KeyDelete;
+    QTest::newRow("F2 key") << false << ViewerController::KeyF2;
 }
 
 // With nothing selected the path names the folder itself: neither command
@@ -584,7 +584,7 @@ void FileCommandsTest::commandsWithNothingSelectedDoNothing()
 
     if (!byMenu)
         m_rig->controller.form1KeyDown(keyCode, 0);
-    else if (keyCode == 46)
+    else if (keyCode == ViewerController::KeyDelete)
         m_rig->controller.mnuDelClick();
     else
         m_rig->controller.mnuRenClick();

@@ -68,14 +68,14 @@ void KeysMouseMenuTest::expect(Command command)
 {
     switch (command) {
     case Delete:
-        m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), 33,
+        m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion,
             Folder + QStringLiteral("/b c.gif"), PlatformServices::Cancel);
         break;
     case Help:
         m_rig->services.expectMessage(
             QStringLiteral("Tapez F1 pour de l'aide\r\nTapez F2 pour modifierle Nom du GIF\r\n"
                            "Tapez <SUPPR.> pour le supprimer"),
-            64, QStringLiteral("AIDE Vimbrel"));
+            PlatformServices::Information, QStringLiteral("AIDE Vimbrel"));
         break;
     case Rename:
         m_rig->services.expectInput(QStringLiteral("Modifier le nom du GIF ?"),
@@ -95,7 +95,9 @@ void KeysMouseMenuTest::commandKeysWhateverTheShiftState_data()
         int code;
         const char *name;
         Command command;
-    } keys[] = { { 46, "Delete", Delete }, { 112, "F1", Help }, { 113, "F2", Rename } };
+    } keys[] = { { ViewerController::KeyDelete, "Delete", Delete },
+                   { ViewerController::KeyF1, "F1", Help },
+                   { ViewerController::KeyF2, "F2", Rename } };
     for (const auto &key : keys) {
         for (int shift = 0; shift <= 7; ++shift)
             QTest::addRow("%s, shift %d", key.name, shift) << key.code << shift << int(key.command);
@@ -333,7 +335,7 @@ void KeysMouseMenuTest::refusedLaunchShowsOneBox()
     m_rig->services.failOperation(
         ScriptedServices::Operation::Launch, Failure(Failure::LaunchFailed, reason));
 
-    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
+    m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     if (onFrame)
         m_rig->controller.frame2DoubleClick();
     else
@@ -372,7 +374,7 @@ void KeysMouseMenuTest::quitClosesTheWindowWhichSaysFarewell()
     m_rig->services.expectMessage(
         QStringLiteral("QUORVEL 2026 vous remercie d'utiliser \r\nVimbrel Mini-Gestionnaire de "
                        "Gifs Animés"),
-        64, QStringLiteral("***{:-) Kénavo"));
+        PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
 
     m_rig->controller.mnuQuiClick();
 

@@ -108,7 +108,7 @@ void StartupShutdownTest::startRestoresLocationAndReportsLastFailure()
     QFETCH(QString, report);
 
     if (!report.isEmpty())
-        m_rig->services.expectMessage(report, 16, QStringLiteral("form load"));
+        m_rig->services.expectMessage(report, PlatformServices::Critical, QStringLiteral("form load"));
     m_rig->start(storedDrive, storedDir);
 
     const FakeWindowModel &model = m_rig->model;
@@ -169,7 +169,7 @@ void StartupShutdownTest::shutDownStoresLocationThenSaysFarewell()
     m_rig->model.userPickDrive(QStringLiteral("/media/usb"));
     QCOMPARE(m_rig->model.dirPath(), QStringLiteral("/media/usb/photos"));
 
-    m_rig->services.expectMessage(farewell(), 64, QStringLiteral("***{:-) Kénavo"));
+    m_rig->services.expectMessage(farewell(), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
     m_rig->controller.form1Unload();
 
     QCOMPARE(m_rig->services.settingsWritten(),
@@ -186,8 +186,8 @@ void StartupShutdownTest::failedSettingsWriteIsReportedBeforeFarewell()
     m_rig->services.failOperation(
         ScriptedServices::Operation::WriteSetting, Failure(Failure::SettingsWriteFailed, reason));
 
-    m_rig->services.expectMessage(reason, 16, QStringLiteral("Vimbrel"));
-    m_rig->services.expectMessage(farewell(), 64, QStringLiteral("***{:-) Kénavo"));
+    m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
+    m_rig->services.expectMessage(farewell(), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
     m_rig->controller.form1Unload();
 
     QVERIFY(m_rig->services.settingsWritten().isEmpty());
