@@ -4,7 +4,6 @@
 #include "Failure.h"
 #include "FileList.h"
 #include "GifView.h"
-#include "KeyCodes.h"
 #include "RecordingEvents.h"
 #include "StatusBar.h"
 #include "SystemColours.h"
@@ -76,8 +75,6 @@ private slots:
     void previewedKeyStillReachesTheFocusedControl();
     void heldKeyIsPreviewedOnce();
     void keysOfAnotherWindowAreNotPreviewed();
-    void keyCodesFollowTheVirtualKeyNumbers_data();
-    void keyCodesFollowTheVirtualKeyNumbers();
 
     void closingUnloadsOnce_data();
     void closingUnloadsOnce();
@@ -711,38 +708,6 @@ void Form1Test::keysOfAnotherWindowAreNotPreviewed()
     QTest::keyClick(edit, Qt::Key_F2);
     QCOMPARE(m_events.calls, QStringList());
     QCOMPARE(edit->text(), QStringLiteral("y"));
-}
-
-void Form1Test::keyCodesFollowTheVirtualKeyNumbers_data()
-{
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("code");
-
-    const int keypad = Qt::KeypadModifier;
-    QTest::newRow("A") << int(Qt::Key_A) << 0 << 65;
-    QTest::newRow("Z") << int(Qt::Key_Z) << 0 << 90;
-    QTest::newRow("0") << int(Qt::Key_0) << 0 << 48;
-    QTest::newRow("9") << int(Qt::Key_9) << 0 << 57;
-    QTest::newRow("keypad 5") << int(Qt::Key_5) << keypad << 101;
-    QTest::newRow("period") << int(Qt::Key_Period) << 0 << 190;
-    QTest::newRow("keypad period") << int(Qt::Key_Period) << keypad << 110;
-    QTest::newRow("keypad Delete") << int(Qt::Key_Delete) << keypad << 46;
-    QTest::newRow("F12") << int(Qt::Key_F12) << 0 << 123;
-    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 27;
-    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << 13;
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << keypad << 13;
-    QTest::newRow("Left") << int(Qt::Key_Left) << 0 << 37;
-    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << 16;
-    QTest::newRow("no number") << int(Qt::Key_Eacute) << 0 << 0;
-}
-
-void Form1Test::keyCodesFollowTheVirtualKeyNumbers()
-{
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(int, code);
-    QCOMPARE(KeyCodes::fromQtKey(key, Qt::KeyboardModifiers(QFlag(modifiers))), code);
 }
 
 // --- Closing ------------------------------------------------------------------

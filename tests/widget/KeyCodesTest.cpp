@@ -1,0 +1,47 @@
+#include "KeyCodes.h"
+
+#include <QtTest>
+
+class KeyCodesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void keyCodesFollowTheVirtualKeyNumbers_data();
+    void keyCodesFollowTheVirtualKeyNumbers();
+};
+
+void KeyCodesTest::keyCodesFollowTheVirtualKeyNumbers_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("code");
+
+    const int keypad = Qt::KeypadModifier;
+    QTest::newRow("A") << int(Qt::Key_A) << 0 << 65;
+    QTest::newRow("Z") << int(Qt::Key_Z) << 0 << 90;
+    QTest::newRow("0") << int(Qt::Key_0) << 0 << 48;
+    QTest::newRow("9") << int(Qt::Key_9) << 0 << 57;
+    QTest::newRow("keypad 5") << int(Qt::Key_5) << keypad << 101;
+    QTest::newRow("period") << int(Qt::Key_Period) << 0 << 190;
+    QTest::newRow("keypad period") << int(Qt::Key_Period) << keypad << 110;
+    QTest::newRow("keypad Delete") << int(Qt::Key_Delete) << keypad << 46;
+    QTest::newRow("F12") << int(Qt::Key_F12) << 0 << 123;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << 27;
+    QTest::newRow("Return") << int(Qt::Key_Return) << 0 << 13;
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << keypad << 13;
+    QTest::newRow("Left") << int(Qt::Key_Left) << 0 << 37;
+    QTest::newRow("Shift alone") << int(Qt::Key_Shift) << int(Qt::ShiftModifier) << 16;
+    QTest::newRow("no number") << int(Qt::Key_Eacute) << 0 << 0;
+}
+
+void KeyCodesTest::keyCodesFollowTheVirtualKeyNumbers()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, code);
+    QCOMPARE(KeyCodes::fromQtKey(key, Qt::KeyboardModifiers(QFlag(modifiers))), code);
+}
+
+QTEST_APPLESS_MAIN(KeyCodesTest)
+#include "KeyCodesTest.moc"
