@@ -2,6 +2,7 @@
 
 #include "Failure.h"
 #include "ListsFixture.h"
+#include "PathFailures.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -250,18 +251,11 @@ void DirListTest::openingAFolderGoneSinceStays()
 
 void DirListTest::setPathFailureChangesNothing_data()
 {
-    QTest::addColumn<QString>("relative");
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<bool>("needsPermissions");
-    const QString notFound = QStringLiteral("Dossier introuvable : ");
-    QTest::newRow("missing") << "top/missing" << int(Failure::PathNotFound) << notFound << false;
-    QTest::newRow("a file") << "top/current/file.gif" << int(Failure::PathNotFound) << notFound
-                            << false;
-    QTest::newRow("dangling link")
-        << "top/current/dangling" << int(Failure::PathNotFound) << notFound << false;
-    QTest::newRow("unreadable") << "closed" << int(Failure::PathFileAccessError)
-                                << QStringLiteral("Accès au dossier refusé : ") << true;
+    PathFailures::addColumns();
+    PathFailures::addNotFound("missing", QStringLiteral("top/missing"));
+    PathFailures::addNotFound("a file", QStringLiteral("top/current/file.gif"));
+    PathFailures::addNotFound("dangling link", QStringLiteral("top/current/dangling"));
+    PathFailures::addUnreadable("unreadable", QStringLiteral("closed"));
 }
 
 void DirListTest::setPathFailureChangesNothing()

@@ -4,6 +4,7 @@
 #include "Failure.h"
 #include "FolderReader.h"
 #include "ListsFixture.h"
+#include "PathFailures.h"
 #include "PendingGifs.h"
 
 #include <QClipboard>
@@ -181,17 +182,11 @@ void FileListTest::setPathNormalisesTheFolder()
 
 void FileListTest::setPathFailureChangesNothing_data()
 {
-    QTest::addColumn<QString>("relative");
-    QTest::addColumn<int>("number");
-    QTest::addColumn<QString>("prefix");
-    QTest::addColumn<bool>("needsPermissions");
-    const QString notFound = QStringLiteral("Dossier introuvable : ");
-    QTest::newRow("missing") << "missing" << int(Failure::PathNotFound) << notFound << false;
-    QTest::newRow("missing parent")
-        << "missing/deeper" << int(Failure::PathNotFound) << notFound << false;
-    QTest::newRow("a file") << "b.gif" << int(Failure::PathNotFound) << notFound << false;
-    QTest::newRow("unreadable") << "closed" << int(Failure::PathFileAccessError)
-                                << QStringLiteral("Accès au dossier refusé : ") << true;
+    PathFailures::addColumns();
+    PathFailures::addNotFound("missing", QStringLiteral("missing"));
+    PathFailures::addNotFound("missing parent", QStringLiteral("missing/deeper"));
+    PathFailures::addNotFound("a file", QStringLiteral("b.gif"));
+    PathFailures::addUnreadable("unreadable", QStringLiteral("closed"));
 }
 
 void FileListTest::setPathFailureChangesNothing()
