@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -460,27 +461,52 @@ void Form1Test::menuEntriesRaiseTheirEvents()
 
 // --- Events -------------------------------------------------------------------
 
+// Runs one setter on the window showing `path` (a.gif, b.gif, c.gif) and checks
+// `seen`, the drive|folder|file|index the event read while it ran.
+using SetterCase = std::function<void(Form1 &form, RecordingEvents &events, const QString &path,
+    const QString &seen)>;
+Q_DECLARE_METATYPE(SetterCase)
+
 void Form1Test::settersRaiseTheirEventBeforeReturning_data()
 {
-    QTest::addColumn<QString>("setter");
+    QTest::addColumn<SetterCase>("setter");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("setDrive") << "setDrive"
-                              << "drive1Change";
-    QTest::newRow("setDirPath") << "setDirPath"
-                                << "dir1Change";
-    QTest::newRow("setListIndex") << "setListIndex"
-                                  << "file1Click";
-    QTest::newRow("setListIndex none") << "setListIndex none"
-                                       << "file1Click";
-    QTest::newRow("setFilePath") << "setFilePath" << QString();
+    QTest::newRow("setDrive") << SetterCase([](Form1 &form, RecordingEvents &, const QString &,
+                                                const QString &seen) {
+        form.setDrive(QStringLiteral("/"));
+        QCOMPARE(seen.section(QLatin1Char('|'), 0, 0), QStringLiteral("/"));
+    }) << "drive1Change";
+    QTest::newRow("setDirPath") << SetterCase([](Form1 &form, RecordingEvents &,
+                                                  const QString &path, const QString &seen) {
+        form.setDirPath(path);
+        QCOMPARE(seen.section(QLatin1Char('|'), 1, 1), path);
+    }) << "dir1Change";
+    QTest::newRow("setListIndex") << SetterCase([](Form1 &form, RecordingEvents &,
+                                                    const QString &, const QString &seen) {
+        form.setListIndex(1);
+        QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("b.gif|1"));
+    }) << "file1Click";
+    QTest::newRow("setListIndex none") << SetterCase([](Form1 &form, RecordingEvents &events,
+                                                         const QString &, const QString &seen) {
+        form.setListIndex(1);
+        events.calls.clear();
+        form.setListIndex(-1);
+        QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("|-1"));
+    }) << "file1Click";
+    QTest::newRow("setFilePath") << SetterCase([](Form1 &form, RecordingEvents &,
+                                                   const QString &path, const QString &) {
+        form.setFilePath(path);
+        QCOMPARE(form.listCount(), 3);
+        QCOMPARE(form.listIndex(), -1);
+    }) << QString();
 }
 
 // The controller's chain depends on each event seeing the new value, and on the
 // event having run when the setter returns.
 void Form1Test::settersRaiseTheirEventBeforeReturning()
 {
-    QFETCH(QString, setter);
+    QFETCH(SetterCase, setter);
     QFETCH(QString, expected);
 
     QTemporaryDir folder;
@@ -500,25 +526,9 @@ void Form1Test::settersRaiseTheirEventBeforeReturning()
                    .arg(m_form->listIndex());
     };
 
-    if (setter == QLatin1String("setDrive")) {
-        m_form->setDrive(QStringLiteral("/"));
-        QCOMPARE(seen.section(QLatin1Char('|'), 0, 0), QStringLiteral("/"));
-    } else if (setter == QLatin1String("setDirPath")) {
-        m_form->setDirPath(path);
-        QCOMPARE(seen.section(QLatin1Char('|'), 1, 1), path);
-    } else if (setter == QLatin1String("setListIndex")) {
-        m_form->setListIndex(1);
-        QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("b.gif|1"));
-    } else if (setter == QLatin1String("setListIndex none")) {
-        m_form->setListIndex(1);
-        m_events.calls.clear();
-        m_form->setListIndex(-1);
-        QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("|-1"));
-    } else {
-        m_form->setFilePath(path);
-        QCOMPARE(m_form->listCount(), 3);
-        QCOMPARE(m_form->listIndex(), -1);
-    }
+    setter(*m_form, m_events, path, seen);
+    if (QTest::currentTestFailed())
+        return;
     const QStringList expectedCalls = expected.isEmpty() ? QStringList() : QStringList { expected };
     QCOMPARE(m_events.calls, expectedCalls);
 }
