@@ -60,6 +60,10 @@ public:
     // selection the path ends in the separator).
     QString FullPath() const;
 
+    // The folder that holds `folder`, by its text alone; empty for a root.
+    QString parentFolder(const QString &folder) const;
+
+private:
     void ShowPreview();
     void DeleteSelected();
     void RenameSelected();
@@ -73,10 +77,6 @@ public:
     void DragSelected();
     void DragPreview();
 
-    // The folder that holds `folder`, by its text alone; empty for a root.
-    QString parentFolder(const QString &folder) const;
-
-private:
     template<typename Operation>
     void runEvent(Operation operation);
     template<typename Step>
