@@ -262,9 +262,14 @@ QString ViewerController::parentFolder(const QString &folder) const
     return path.left(last);
 }
 
+QString ViewerController::pathInShownFolder(const QString &name) const
+{
+    return m_model.dirPath() + m_facts.separator + name;
+}
+
 QString ViewerController::FullPath() const
 {
-    return m_model.dirPath() + m_facts.separator + m_model.fileName();
+    return pathInShownFolder(m_model.fileName());
 }
 
 // --- Preview and status line ------------------------------------------------
@@ -310,7 +315,7 @@ void ViewerController::ShowPreview()
     const int index = m_model.listIndex();
     for (const int next : { index + 1, index - 1 }) {
         if (index >= 0 && next >= 0 && next < m_model.listCount())
-            neighbours.append(m_model.dirPath() + m_facts.separator + m_model.fileNameAt(next));
+            neighbours.append(pathInShownFolder(m_model.fileNameAt(next)));
     }
     m_model.prepareGifs(neighbours);
 }
@@ -407,7 +412,7 @@ void ViewerController::RenameSelected()
     }
 
     try {
-        m_services.renameFile(oldPath, m_model.dirPath() + m_facts.separator + answer);
+        m_services.renameFile(oldPath, pathInShownFolder(answer));
     } catch (const Failure &failure) {
         // Gone behind the list's back: the box comes over the folder as it
         // now is, so that the next command does not meet the same ghost.

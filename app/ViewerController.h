@@ -64,6 +64,8 @@ public:
     QString parentFolder(const QString &folder) const;
 
 private:
+    // A name in the shown folder joined the way FullPath joins the selection.
+    QString pathInShownFolder(const QString &name) const;
     void ShowPreview();
     void DeleteSelected();
     void RenameSelected();
