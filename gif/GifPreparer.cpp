@@ -29,7 +29,6 @@ GifPreparer::~GifPreparer()
 
 void GifPreparer::prepare(const std::vector<std::string> &paths)
 {
-    std::vector<Ready> dropped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_wanted.assign(paths.begin(), paths.begin() + std::min(paths.size(), MaxFiles));
@@ -37,7 +36,7 @@ void GifPreparer::prepare(const std::vector<std::string> &paths)
             if (wanted(it->path)) {
                 ++it;
             } else {
-                dropped.push_back(std::move(*it));
+                m_dropped.push_back(std::move(*it));
                 it = m_ready.erase(it);
             }
         }
@@ -45,7 +44,6 @@ void GifPreparer::prepare(const std::vector<std::string> &paths)
             m_cancel = true;
     }
     m_wake.notify_all();
-    // Decoders are closed outside the lock.
 }
 
 std::unique_ptr<GifDecoder> GifPreparer::take(const std::string &path)
@@ -88,7 +86,7 @@ void GifPreparer::run()
     for (;;) {
         std::string next;
         m_wake.wait(lock, [&] {
-            if (m_quit)
+            if (m_quit || !m_dropped.empty())
                 return true;
             for (const std::string &path : m_wanted) {
                 const bool ready = std::any_of(
@@ -102,6 +100,15 @@ void GifPreparer::run()
         });
         if (m_quit)
             return;
+        if (!m_dropped.empty()) {
+            // Closed outside the lock, so that take() and prepare() need not wait.
+            std::vector<Ready> dropped = std::move(m_dropped);
+            m_dropped.clear();
+            lock.unlock();
+            dropped.clear();
+            lock.lock();
+            continue;
+        }
         m_working = next;
         m_cancel = false;
         lock.unlock();

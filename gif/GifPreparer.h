@@ -58,6 +58,10 @@ private:
     bool m_quit = false;
     std::vector<std::string> m_wanted;
     std::vector<Ready> m_ready;
+    // Let go of by prepare(), closed on the thread: closing frees a canvas
+    // and unmaps a file, time the key that asked for the next GIF should
+    // not wait for.
+    std::vector<Ready> m_dropped;
     std::string m_working; // being opened by the thread
 };
 
