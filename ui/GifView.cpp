@@ -1,5 +1,6 @@
 #include "GifView.h"
 
+#include "FrameTimer.h"
 #include "GifPlayer.h"
 #include "Twips.h"
 
@@ -8,7 +9,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 
 #include <chrono>
 
@@ -30,15 +30,13 @@ std::string nativePath(const QString &path)
 GifView::GifView(QWidget *parent)
     : QWidget(parent)
     , m_player(std::make_unique<vimbrel::GifPlayer>())
-    , m_timer(new QTimer(this))
+    , m_timer(new FrameTimer(this))
 {
     // Transparent pixels let the parent's background through: this widget
     // never fills its own.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
-    m_timer->setSingleShot(true);
-    m_timer->setTimerType(Qt::PreciseTimer);
-    connect(m_timer, &QTimer::timeout, this, &GifView::showDueFrame);
+    connect(m_timer, &FrameTimer::timeout, this, &GifView::showDueFrame);
     // A frame decoded after its due time: show it as soon as it is ready.
     m_player->setReadyHandler(
         [this] { QMetaObject::invokeMethod(this, &GifView::showDueFrame, Qt::QueuedConnection); });
@@ -185,11 +183,7 @@ void GifView::scheduleNextFrame()
         m_timer->stop();
         return;
     }
-    using namespace std::chrono;
-    const auto wait = m_player->nextDue() - vimbrel::GifPlayer::Clock::now();
-    // Rounded up: waking a little early would only mean waking twice.
-    const auto milliseconds = ceil<std::chrono::milliseconds>(wait).count();
-    m_timer->start(int(std::max<decltype(milliseconds)>(0, milliseconds)));
+    m_timer->start(m_player->nextDue());
 }
 
 void GifView::mousePressEvent(QMouseEvent *event)

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class QTimer;
+class FrameTimer;
 
 namespace vimbrel {
 class GifPlayer;
@@ -58,7 +58,7 @@ private:
     QString m_path;
     std::unique_ptr<vimbrel::GifPlayer> m_player;
     QImage m_frame; // the player's pixels, not a copy
-    QTimer *m_timer = nullptr;
+    FrameTimer *m_timer = nullptr;
     bool m_readable = false;
     QSize m_pixelSize;
     double m_left = 0.0;
