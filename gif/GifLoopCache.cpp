@@ -6,9 +6,10 @@
 namespace vimbrel {
 
 namespace {
-    // Blocks grow from 64 KiB to 1 MiB, so a small animation takes little.
+    // Blocks grow from 64 KiB to 2 MiB, so a small animation takes little; a
+    // large one takes whole huge pages, one page fault per block.
     constexpr std::size_t FirstBlockSize = std::size_t(64) << 10;
-    constexpr std::size_t LargestBlockSize = std::size_t(1) << 20;
+    constexpr std::size_t LargestBlockSize = std::size_t(2) << 20;
 } // namespace
 
 void GifLoopCache::begin()
@@ -23,7 +24,7 @@ void GifLoopCache::drop()
     m_complete = false;
     std::vector<Image>().swap(m_images);
     std::vector<Row>().swap(m_rows);
-    std::vector<std::unique_ptr<std::uint8_t[]>>().swap(m_blocks);
+    std::vector<std::unique_ptr<ByteBuffer>>().swap(m_blocks);
     m_blockSize = m_blockUsed = m_indexBytes = m_usedIndexBytes = 0;
 }
 
@@ -50,17 +51,22 @@ void GifLoopCache::addRow(int x, int y, const std::uint8_t *indices, int count)
     if (m_blocks.empty() || m_blockUsed + size > m_blockSize) {
         const std::size_t blockSize = std::max(size,
             std::min(
-                LargestBlockSize, FirstBlockSize << std::min<std::size_t>(m_blocks.size(), 4)));
+                LargestBlockSize, FirstBlockSize << std::min<std::size_t>(m_blocks.size(), 5)));
         if (m_indexBytes + blockSize > m_budget) {
             drop();
             return;
         }
-        m_blocks.emplace_back(new std::uint8_t[blockSize]);
+        auto block = std::make_unique<ByteBuffer>();
+        if (!block->reset(blockSize)) {
+            drop();
+            return;
+        }
+        m_blocks.push_back(std::move(block));
         m_blockSize = blockSize;
         m_blockUsed = 0;
         m_indexBytes += blockSize;
     }
-    std::uint8_t *to = m_blocks.back().get() + m_blockUsed;
+    std::uint8_t *to = m_blocks.back()->data() + m_blockUsed;
     std::memcpy(to, indices, size);
     m_blockUsed += size;
     m_usedIndexBytes += size;

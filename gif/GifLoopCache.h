@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GifRect.h"
+#include "PixelBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +79,7 @@ private:
     std::vector<Row> m_rows;
     // Filled block after block, never moved: growing a single vector would
     // briefly hold twice the indices.
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_blocks;
+    std::vector<std::unique_ptr<ByteBuffer>> m_blocks;
     std::size_t m_blockSize = 0;
     std::size_t m_blockUsed = 0;
     std::size_t m_indexBytes = 0;

@@ -28,10 +28,13 @@ bool LzwDecoder::start(int minCodeSize, std::size_t pixelCount)
     }
     const std::size_t size = LiteralArea + pixelCount + Slack;
     // Grown, never shrunk: the images of one file reuse it without clearing.
-    if (m_buffer.size() < size)
-        m_buffer.resize(size);
+    if (m_buffer.size() < size && !m_buffer.reset(size)) {
+        m_state = State::BadCode;
+        m_out = m_end = LiteralArea;
+        return false;
+    }
     for (std::uint32_t i = 0; i < LiteralArea; ++i)
-        m_buffer[i] = std::uint8_t(i);
+        m_buffer.data()[i] = std::uint8_t(i);
 
     m_minCodeSize = unsigned(minCodeSize);
     m_clearCode = 1u << minCodeSize;
@@ -61,7 +64,7 @@ void LzwDecoder::resetTable()
 
 void LzwDecoder::release()
 {
-    std::vector<std::uint8_t>().swap(m_buffer);
+    m_buffer.release();
     m_out = m_end = LiteralArea;
     m_state = State::Complete;
 }

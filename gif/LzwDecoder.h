@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include "PixelBuffer.h"
+
 #include <vector>
 
 namespace vimbrel {
@@ -55,7 +57,7 @@ private:
 
     void resetTable();
 
-    std::vector<std::uint8_t> m_buffer;
+    ByteBuffer m_buffer;
     std::uint32_t m_position[TableSize] = {};
     std::uint16_t m_length[TableSize] = {};
 

@@ -11,7 +11,48 @@ namespace vimbrel {
 
 namespace {
     constexpr std::size_t HugePage = std::size_t(2) << 20;
-}
+
+    // Zeroed memory of `bytes`; `mapped` tells release() how it was had.
+    void *allocate(std::size_t bytes, std::size_t &mapped)
+    {
+        mapped = 0;
+#ifdef __linux__
+        if (bytes >= HugePage) {
+            // Mapped directly, trimmed to a huge-page boundary: fresh pages
+            // come zeroed, and freeing gives them back to the system at once.
+            const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+            void *region = mmap(nullptr, rounded + HugePage, PROT_READ | PROT_WRITE,
+                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (region == MAP_FAILED)
+                return nullptr;
+            const auto start = reinterpret_cast<std::uintptr_t>(region);
+            const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+            if (aligned > start)
+                munmap(region, aligned - start);
+            const std::size_t tail = start + rounded + HugePage - (aligned + rounded);
+            if (tail > 0)
+                munmap(reinterpret_cast<void *>(aligned + rounded), tail);
+            madvise(reinterpret_cast<void *>(aligned), rounded, MADV_HUGEPAGE);
+            mapped = rounded;
+            return reinterpret_cast<void *>(aligned);
+        }
+#endif
+        return std::calloc(bytes, 1);
+    }
+
+    void deallocate(void *memory, std::size_t mapped)
+    {
+#ifdef __linux__
+        if (mapped) {
+            munmap(memory, mapped);
+            return;
+        }
+#else
+        (void)mapped;
+#endif
+        std::free(memory);
+    }
+} // namespace
 
 PixelBuffer::~PixelBuffer()
 {
@@ -27,34 +68,9 @@ bool PixelBuffer::reset(std::size_t count)
     release();
     if (count == 0)
         return true;
-#ifdef __linux__
-    const std::size_t bytes = count * sizeof(std::uint32_t);
-    if (bytes >= HugePage) {
-        // Mapped directly, trimmed to a huge-page boundary: fresh pages come
-        // zeroed, and freeing gives them back to the system at once.
-        const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
-        void *mapped = mmap(nullptr, rounded + HugePage, PROT_READ | PROT_WRITE,
-            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED)
-            return false;
-        const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-        const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
-        if (aligned > start)
-            munmap(mapped, aligned - start);
-        const std::size_t tail = start + rounded + HugePage - (aligned + rounded);
-        if (tail > 0)
-            munmap(reinterpret_cast<void *>(aligned + rounded), tail);
-        madvise(reinterpret_cast<void *>(aligned), rounded, MADV_HUGEPAGE);
-        m_data = reinterpret_cast<std::uint32_t *>(aligned);
-        m_size = count;
-        m_mapped = rounded;
-        return true;
-    }
-#endif
-    void *memory = std::calloc(count, sizeof(std::uint32_t));
-    if (!memory)
+    m_data = static_cast<std::uint32_t *>(allocate(count * sizeof(std::uint32_t), m_mapped));
+    if (!m_data)
         return false;
-    m_data = static_cast<std::uint32_t *>(memory);
     m_size = count;
     return true;
 }
@@ -67,16 +83,37 @@ void PixelBuffer::clear()
 
 void PixelBuffer::release()
 {
-#ifdef __linux__
-    if (m_mapped) {
-        munmap(m_data, m_mapped);
-        m_mapped = 0;
-        m_data = nullptr;
-    }
-#endif
-    std::free(m_data);
+    if (m_data)
+        deallocate(m_data, m_mapped);
     m_data = nullptr;
     m_size = 0;
+    m_mapped = 0;
+}
+
+ByteBuffer::~ByteBuffer()
+{
+    release();
+}
+
+bool ByteBuffer::reset(std::size_t size)
+{
+    release();
+    if (size == 0)
+        return true;
+    m_data = static_cast<std::uint8_t *>(allocate(size, m_mapped));
+    if (!m_data)
+        return false;
+    m_size = size;
+    return true;
+}
+
+void ByteBuffer::release()
+{
+    if (m_data)
+        deallocate(m_data, m_mapped);
+    m_data = nullptr;
+    m_size = 0;
+    m_mapped = 0;
 }
 
 } // namespace vimbrel
