@@ -4,7 +4,6 @@
 #include <cstdint>
 #include "PixelBuffer.h"
 
-#include <vector>
 
 namespace vimbrel {
 

@@ -54,42 +54,6 @@ namespace {
     }
 } // namespace
 
-PixelBuffer::~PixelBuffer()
-{
-    release();
-}
-
-bool PixelBuffer::reset(std::size_t count)
-{
-    if (count == m_size && m_data) {
-        clear();
-        return true;
-    }
-    release();
-    if (count == 0)
-        return true;
-    m_data = static_cast<std::uint32_t *>(allocate(count * sizeof(std::uint32_t), m_mapped));
-    if (!m_data)
-        return false;
-    m_size = count;
-    return true;
-}
-
-void PixelBuffer::clear()
-{
-    if (m_data)
-        std::memset(m_data, 0, m_size * sizeof(std::uint32_t));
-}
-
-void PixelBuffer::release()
-{
-    if (m_data)
-        deallocate(m_data, m_mapped);
-    m_data = nullptr;
-    m_size = 0;
-    m_mapped = 0;
-}
-
 ByteBuffer::~ByteBuffer()
 {
     release();
@@ -114,6 +78,26 @@ void ByteBuffer::release()
     m_data = nullptr;
     m_size = 0;
     m_mapped = 0;
+}
+
+bool PixelBuffer::reset(std::size_t count)
+{
+    if (count == size() && !empty()) {
+        clear();
+        return true;
+    }
+    return m_bytes.reset(count * sizeof(std::uint32_t));
+}
+
+void PixelBuffer::clear()
+{
+    if (!empty())
+        std::memset(m_bytes.data(), 0, m_bytes.size());
+}
+
+void PixelBuffer::release()
+{
+    m_bytes.release();
 }
 
 } // namespace vimbrel

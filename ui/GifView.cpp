@@ -10,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <chrono>
 
 namespace {
 
