@@ -3,7 +3,10 @@
  * screen, not what a program believes it drew. Built by playback-bench.py.
  *
  *   screen-probe changes X Y W H SECONDS
- *       prints the time (ms, monotonic) of every change of the WxH block at X,Y
+ *       prints the time (ms, monotonic) of every change of the WxH block at X,Y:
+ *       when the server's damage report for it arrived, not when the pixels
+ *       read back to confirm it did (on a loaded machine that read may wait
+ *       for the server to be scheduled again, a delay of the probe's own)
  *   screen-probe switch X Y PERIOD_MS KEYSYM RRGGBB...
  *       for each colour: types KEYSYM (XTEST, as xdotool does), waits for the
  *       pixel at X,Y to take that colour and prints the wait in ms (-1 after 3 s),
@@ -90,16 +93,44 @@ static void sleepUntil(double when)
     nanosleep(&ts, NULL);
 }
 
+static int overlaps(const XRectangle *area, int x, int y, int w, int h)
+{
+    return area->x < x + w && x < area->x + area->width && area->y < y + h
+        && y < area->y + area->height;
+}
+
 static int changes(int x, int y, int w, int h, double seconds)
 {
+    /* Every damaged rectangle, so that the block's own can be told apart. */
+    Damage raw = XDamageCreate(display, root, XDamageReportRawRectangles);
+    XSync(display, False);
     const double end = nowMs() + seconds * 1e3;
     unsigned long long last = blockHash(x, y, w, h);
-    while (waitDamage(end)) {
-        const unsigned long long hash = blockHash(x, y, w, h);
-        if (hash != last) {
-            printf("%.3f\n", nowMs());
-            last = hash;
+    double reported = -1;
+    for (;;) {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type != damageEvent + XDamageNotify)
+                continue;
+            const XDamageNotifyEvent *notify = (const XDamageNotifyEvent *)&event;
+            if (notify->damage == raw && reported < 0 && overlaps(&notify->area, x, y, w, h))
+                reported = nowMs();
         }
+        if (reported >= 0) {
+            const unsigned long long hash = blockHash(x, y, w, h);
+            if (hash != last) {
+                printf("%.3f\n", reported);
+                last = hash;
+            }
+            reported = -1;
+            continue;
+        }
+        const double left = end - nowMs();
+        if (left <= 0)
+            break;
+        struct pollfd fd = { ConnectionNumber(display), POLLIN, 0 };
+        poll(&fd, 1, (int)(left + 1));
     }
     return 0;
 }
