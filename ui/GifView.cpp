@@ -1,5 +1,6 @@
 #include "GifView.h"
 
+#include "FrameSurface.h"
 #include "FrameTimer.h"
 #include "GifPlayer.h"
 #include "Twips.h"
@@ -9,11 +10,20 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 
 namespace {
 
 const QString UnreadableNotice = QStringLiteral("GIF illisible");
+
+// Only X11 makes every paint wait for the server; elsewhere the shared
+// backing store is the short way to the screen.
+bool surfaceWanted()
+{
+    static const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    return onX11;
+}
 
 std::string nativePath(const QString &path)
 {
@@ -46,6 +56,9 @@ GifView::~GifView()
 {
     // Joins the decoding thread before the handler's target goes away.
     m_player.reset();
+    // The surface belongs to the window, which may outlive this view; it
+    // paints through this view, so it goes first.
+    delete m_surface;
 }
 
 QString GifView::path() const
@@ -56,6 +69,7 @@ QString GifView::path() const
 void GifView::setPath(const QString &path)
 {
     m_timer->stop();
+    m_aheadPainted = false;
     m_frame = QImage();
     m_player->unload();
     m_path = path;
@@ -77,6 +91,7 @@ void GifView::setPath(const QString &path)
     }
     resize(m_pixelSize.isValid() ? m_pixelSize : QSize(0, 0));
     update();
+    placeSurfaceLater();
     scheduleNextFrame();
 }
 
@@ -149,6 +164,7 @@ void GifView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_player->resume();
+    placeSurfaceLater();
     showDueFrame();
 }
 
@@ -157,6 +173,83 @@ void GifView::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_timer->stop();
     m_player->pause();
+    if (m_surface)
+        m_surface->hide();
+    m_aheadPainted = false;
+}
+
+void GifView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    placeSurfaceLater();
+}
+
+void GifView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeSurfaceLater();
+}
+
+bool GifView::surfaceShown() const
+{
+    return m_surface && m_surface->isVisible();
+}
+
+void GifView::placeSurfaceLater()
+{
+    // A new image is sized, then moved: placed once, when both are done.
+    if (m_surfacePlacing || !surfaceWanted())
+        return;
+    m_surfacePlacing = true;
+    QMetaObject::invokeMethod(this, &GifView::placeSurface, Qt::QueuedConnection);
+}
+
+void GifView::placeSurface()
+{
+    m_surfacePlacing = false;
+    QWindow *top = window()->windowHandle();
+    const QRegion visible = isVisible() && m_readable ? visibleRegion() : QRegion();
+    // On a high-density screen the image is scaled: the shared store does it.
+    if (!top || visible.isEmpty() || devicePixelRatioF() != 1.0) {
+        if (m_surface)
+            m_surface->hide();
+        m_aheadPainted = false;
+        update();
+        scheduleNextFrame();
+        return;
+    }
+    if (!m_surface) {
+        m_surface = new FrameSurface(
+            top, [this](QPainter &painter, const QRect &area) { paintSurfaceArea(painter, area); });
+    }
+    const QRect bounds = visible.boundingRect();
+    m_surfaceOffset = bounds.topLeft();
+    m_underlay = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    if (QWidget *parent = parentWidget()) {
+        m_underlay.fill(parent->palette().color(parent->backgroundRole()));
+        parent->render(&m_underlay, QPoint(), QRegion(bounds.translated(pos())),
+            QWidget::DrawWindowBackground);
+    } else {
+        m_underlay.fill(palette().color(backgroundRole()));
+    }
+    m_surface->setGeometry(QRect(mapTo(window(), bounds.topLeft()), bounds.size()));
+    m_surface->setMask(
+        visible == QRegion(bounds) ? QRegion() : visible.translated(-bounds.topLeft()));
+    m_surface->show();
+    // Whatever was painted ahead is on show from now on.
+    m_aheadPainted = false;
+    m_surface->repaintNow();
+    scheduleNextFrame();
+}
+
+void GifView::paintSurfaceArea(QPainter &painter, const QRect &area)
+{
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), m_underlay, area);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const QRect source = area.translated(m_surfaceOffset) & m_frame.rect();
+    if (!source.isEmpty())
+        painter.drawImage(source.topLeft() - m_surfaceOffset, m_frame, source);
 }
 
 void GifView::showDueFrame()
@@ -164,6 +257,37 @@ void GifView::showDueFrame()
     if (!m_player->isLoaded() || m_player->isPaused() || !isVisible())
         return;
     const auto now = vimbrel::GifPlayer::Clock::now();
+    if (surfaceShown()) {
+        // The surface is about to be placed again, and then painted whole.
+        if (m_surfacePlacing)
+            return;
+        if (m_aheadPainted) {
+            if (now < m_aheadDue) {
+                m_timer->start(m_aheadDue);
+                return;
+            }
+            m_surface->present();
+            m_aheadPainted = false;
+        }
+        if (!m_player->isAnimating()) {
+            m_timer->stop();
+            return;
+        }
+        // The next frame, painted now and sent at its due time.
+        const auto due = m_player->nextDue();
+        vimbrel::GifRect changed;
+        // Still being decoded: the ready handler calls again.
+        if (!m_player->advance(due, &changed))
+            return;
+        if (!changed.isEmpty()) {
+            m_surface->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height)
+                    .translated(-m_surfaceOffset));
+        }
+        m_aheadPainted = true;
+        m_aheadDue = due;
+        m_timer->start(due);
+        return;
+    }
     if (now >= m_player->nextDue()) {
         vimbrel::GifRect changed;
         // Nothing shown: either the animation is over, or the frame is still
@@ -178,7 +302,20 @@ void GifView::showDueFrame()
 
 void GifView::scheduleNextFrame()
 {
-    if (!m_player->isLoaded() || m_player->isPaused() || !m_player->isAnimating()) {
+    if (!m_player->isLoaded() || m_player->isPaused()) {
+        m_timer->stop();
+        return;
+    }
+    if (surfaceShown()) {
+        if (m_aheadPainted)
+            m_timer->start(m_aheadDue);
+        else if (m_player->isAnimating())
+            m_timer->start(vimbrel::GifPlayer::Clock::now()); // paint the next one ahead
+        else
+            m_timer->stop();
+        return;
+    }
+    if (!m_player->isAnimating()) {
         m_timer->stop();
         return;
     }

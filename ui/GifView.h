@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
+class FrameSurface;
 class FrameTimer;
+class QPainter;
 
 namespace vimbrel {
 class GifPlayer;
@@ -49,11 +53,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showDueFrame();
     void scheduleNextFrame();
     void placeInParent();
+    bool surfaceShown() const;
+    void placeSurfaceLater();
+    void placeSurface();
+    void paintSurfaceArea(QPainter &painter, const QRect &area);
 
     QString m_path;
     std::unique_ptr<vimbrel::GifPlayer> m_player;
@@ -65,4 +75,13 @@ private:
     double m_top = 0.0;
     QPoint m_pressPosition;
     bool m_pressed = false;
+
+    // Where the X server shows the frames (see FrameSurface); null elsewhere.
+    QPointer<FrameSurface> m_surface;
+    QPoint m_surfaceOffset; // of the surface, in this widget
+    QImage m_underlay;      // the parent as painted under the surface
+    bool m_surfacePlacing = false;
+    // A frame painted ahead into the surface, sent at its due time.
+    bool m_aheadPainted = false;
+    std::chrono::steady_clock::time_point m_aheadDue;
 };

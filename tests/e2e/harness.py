@@ -421,11 +421,18 @@ class Session:
         poll("window %s to close" % window, gone, timeout)
 
     def program_windows(self):
-        """Mapped windows of the program (its menus and boxes included)."""
+        """Mapped windows of the program (its menus and boxes included), not
+        the child windows inside them, such as the preview's own surface."""
         if self.program is None:
             return []
-        return self.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)],
-                      check=False).split()
+        found = self.x(["xdotool", "search", "--onlyvisible", "--pid", str(self.program.pid)],
+                       check=False).split()
+        return [w for w in found if self.parent_window(w) not in found]
+
+    def parent_window(self, window):
+        text = self.x(["xwininfo", "-children", "-id", str(window)], check=False)
+        match = re.search(r"Parent window id:\s*(0x[0-9a-fA-F]+)", text)
+        return str(int(match.group(1), 16)) if match else None
 
     def window_info(self, window):
         text = self.x(["xwininfo", "-id", str(window)])

@@ -9,6 +9,7 @@ import os
 import pathlib
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import time
@@ -225,6 +226,111 @@ def animated_preview(s):
     wait_preview(s, window, MAGENTA, "animation-frame-1")
     wait_preview(s, window, CYAN, "animation-frame-2")
     wait_preview(s, window, MAGENTA, "animation-looped")
+    quit_by_menu(s, window)
+
+
+def fixed_width_lzw(indices):
+    """Image data for 2-bit colour indices whose code table never grows: a
+    clear code before every second pixel keeps every code 3 bits wide."""
+    clear, end = 4, 5
+    codes = []
+    for i in range(0, len(indices), 2):
+        codes.append(clear)
+        codes.extend(indices[i:i + 2])
+    codes.append(end)
+    packed, bits, width = bytearray(), 0, 0
+    for code in codes:
+        bits |= code << width
+        width += 3
+        while width >= 8:
+            packed.append(bits & 0xFF)
+            bits >>= 8
+            width -= 8
+    if width:
+        packed.append(bits)
+    data = bytearray([2])  # minimum code size
+    for i in range(0, len(packed), 255):
+        data.append(len(packed[i:i + 255]))
+        data += packed[i:i + 255]
+    return bytes(data + b"\0")
+
+
+def holed_gif(size):
+    """Red, with a transparent square in the middle; then, 0.2 s later, a blue
+    square drawn beside it (only that square is sent); looping."""
+    middle = size // 2
+    hole = range(middle - 5, middle + 5)
+
+    def control(delay_cs):  # kept after its time; index 3 is transparent
+        return b"\x21\xF9\x04" + struct.pack("<BHB", (1 << 2) | 1, delay_cs, 3) + b"\0"
+
+    def image(left, top, width, height, indices):
+        return (b"\x2C" + struct.pack("<HHHHB", left, top, width, height, 0)
+                + fixed_width_lzw(indices))
+
+    first = [3 if x in hole and y in hole else 0 for y in range(size) for x in range(size)]
+    return (b"GIF89a" + struct.pack("<HHBBB", size, size, 0x91, 0, 0)
+            + bytes(RED + BLUE + (0, 0, 0) * 2)
+            + b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+            + control(20) + image(0, 0, size, size, first)
+            + control(20) + image(middle + 8, middle + 8, 10, 10, [1] * 100)
+            + b"\x3B")
+
+
+def transparent_preview(s):
+    """While a GIF plays, its transparent pixels show Frame2 behind them, and a
+    frame that only changes a square changes that square and nothing else; so
+    too for a GIF larger than Frame2, of which only the middle shows."""
+    os.makedirs(s.folder, exist_ok=True)
+    for name, size in (("a-small.gif", GIF_SIZE), ("b-large.gif", 300)):
+        with open(os.path.join(s.folder, name), "wb") as out:
+            out.write(holed_gif(size))
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    region = frame2_region(s, window)
+    last = {}
+    # Frame2's own colour, beside the small GIF (the large one covers it all).
+    behind = []
+
+    def frame(size, with_square):
+        # Where the image lies, from the centring rule (it may overflow Frame2).
+        left = round(region[0] + px((3315 - size * 15) / 2))
+        top = round(region[1] + px(3135 // 2 - (size * 15) // 2))
+        middle = size // 2
+        square = (left + middle + 8, top + middle + 8, left + middle + 17, top + middle + 17)
+
+        def shown():
+            s.check_running()
+            shot = s.grab()
+            if not behind:
+                behind.append(shot.pixel(int(region[0]) + 8, int(region[1]) + 8))
+            # The hole's inside, a pixel clear of its edges for rounding.
+            hole = {shot.pixel(left + middle + dx, top + middle + dy)
+                    for dy in range(-4, 4) for dx in range(-4, 4)}
+            around = {shot.pixel(left + middle + d, top + middle - 8) for d in (-8, 0, 8)}
+            blues, blue_box = shot.find(BLUE, region)
+            last.update(behind=behind[0], hole=hole, around=around, blues=blues, blue_box=blue_box)
+            placed = blue_box and all(abs(a - b) <= 1 for a, b in zip(blue_box, square))
+            good = (hole == {behind[0]} and around == {RED}
+                    and (blues == 100 and placed if with_square else blues == 0))
+            return shot if good else None
+        return shown
+
+    for size, name in ((GIF_SIZE, "small"), (300, "large")):
+        if size != GIF_SIZE:
+            s.click(*second_entry(s, window))
+        for state, with_square in (("holed", False), ("blue-square", True), ("holed-again", False)):
+            state = "%s-%s" % (name, state)
+            try:
+                poll("the %s frame" % state, frame(size, with_square))
+            except E2EFailure:
+                s.screenshot(state + "-not-shown")
+                fail("the %s frame never showed as it should: Frame2 behind is %s, the hole "
+                     "shows %s, red around it %s, %d blue pixels in %s"
+                     % (state, last.get("behind"), last.get("hole"), last.get("around"),
+                        last.get("blues", 0), last.get("blue_box")))
+            s.screenshot("preview-" + state)
     quit_by_menu(s, window)
 
 
@@ -607,6 +713,7 @@ def copy_menu_keys_and_undo(s):
 SCENARIOS = {
     "start_and_quit_by_menu": (start_and_quit_by_menu, False),
     "animated_preview": (animated_preview, False),
+    "transparent_preview": (transparent_preview, False),
     "first_run_without_settings": (first_run_without_settings, False),
     "stored_folder_missing": (stored_folder_missing, False),
     "open_gif_from_command_line": (open_gif_from_command_line, False),

@@ -1,0 +1,74 @@
+#include "FrameSurface.h"
+
+#include <QExposeEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <utility>
+
+FrameSurface::FrameSurface(QWindow *parent, Painter painter)
+    : QWindow(parent)
+    , m_store(this)
+    , m_painter(std::move(painter))
+{
+    setSurfaceType(QSurface::RasterSurface);
+    setFlag(Qt::WindowTransparentForInput);
+}
+
+void FrameSurface::ensureStoreSize()
+{
+    // The store only grows: a new image of another size then costs no new
+    // shared memory, and no round trip to the server to set it up.
+    if (m_store.size().width() < width() || m_store.size().height() < height())
+        m_store.resize(m_store.size().expandedTo(size()));
+}
+
+void FrameSurface::paintAhead(const QRegion &region)
+{
+    ensureStoreSize();
+    const QRegion area = region & QRect(QPoint(), size());
+    if (area.isEmpty())
+        return;
+    // This is where the store may wait for the server to have read what it
+    // was sent last: ahead of the due time, where the wait is harmless.
+    m_store.beginPaint(area);
+    {
+        QPainter painter(m_store.paintDevice());
+        for (const QRect &rect : area)
+            m_painter(painter, rect);
+    }
+    m_store.endPaint();
+    m_unsent |= area;
+}
+
+void FrameSurface::present()
+{
+    if (m_unsent.isEmpty() || !isExposed())
+        return;
+    m_store.flush(m_unsent);
+    m_unsent = QRegion();
+}
+
+void FrameSurface::repaintNow()
+{
+    paintAhead(QRect(QPoint(), size()));
+    present();
+}
+
+void FrameSurface::exposeEvent(QExposeEvent *)
+{
+    if (!isExposed())
+        return;
+    if (m_store.size().width() < width() || m_store.size().height() < height())
+        paintAhead(QRect(QPoint(), size()));
+    // What the server lost is sent again, with anything painted ahead: a
+    // frame shown a little early is better than a stale one.
+    m_unsent |= QRect(QPoint(), size());
+    present();
+}
+
+void FrameSurface::resizeEvent(QResizeEvent *)
+{
+    // The owner paints everything again after a new geometry: nothing to keep.
+    m_unsent &= QRect(QPoint(), size());
+}
