@@ -59,12 +59,10 @@ void FrameSurface::exposeEvent(QExposeEvent *)
 {
     if (!isExposed())
         return;
-    if (m_store.size().width() < width() || m_store.size().height() < height())
-        paintAhead(QRect(QPoint(), size()));
-    // What the server lost is sent again, with anything painted ahead: a
-    // frame shown a little early is better than a stale one.
-    m_unsent |= QRect(QPoint(), size());
-    present();
+    // Painted whole from the frame of the moment: the store may be new, or
+    // have been grown since. A frame painted ahead so shows a little early,
+    // which beats a stale one.
+    repaintNow();
 }
 
 void FrameSurface::resizeEvent(QResizeEvent *)
