@@ -7,16 +7,35 @@
 #include <sys/mman.h>
 #endif
 
+// Under AddressSanitizer every buffer comes from the allocator, whose guard
+// zones catch a write past the end; a mapping rounded up to a huge page
+// would hide one.
+#if defined(__SANITIZE_ADDRESS__)
+#define VIMBREL_HUGE_PAGES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VIMBREL_HUGE_PAGES 0
+#endif
+#endif
+#if !defined(VIMBREL_HUGE_PAGES) && defined(__linux__)
+#define VIMBREL_HUGE_PAGES 1
+#endif
+#ifndef VIMBREL_HUGE_PAGES
+#define VIMBREL_HUGE_PAGES 0
+#endif
+
 namespace vimbrel {
 
 namespace {
+#if VIMBREL_HUGE_PAGES
     constexpr std::size_t HugePage = std::size_t(2) << 20;
+#endif
 
     // Zeroed memory of `bytes`; `mapped` tells release() how it was had.
     void *allocate(std::size_t bytes, std::size_t &mapped)
     {
         mapped = 0;
-#ifdef __linux__
+#if VIMBREL_HUGE_PAGES
         if (bytes >= HugePage) {
             // Mapped directly, trimmed to a huge-page boundary: fresh pages
             // come zeroed, and freeing gives them back to the system at once.
@@ -42,7 +61,7 @@ namespace {
 
     void deallocate(void *memory, std::size_t mapped)
     {
-#ifdef __linux__
+#if VIMBREL_HUGE_PAGES
         if (mapped) {
             munmap(memory, mapped);
             return;
