@@ -178,6 +178,14 @@ void GifView::hideEvent(QHideEvent *event)
     m_aheadPainted = false;
 }
 
+void GifView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The parent's colours lie under transparent pixels.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        placeSurfaceLater();
+}
+
 void GifView::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
@@ -221,6 +229,8 @@ void GifView::placeSurface()
     if (!m_surface) {
         m_surface = new FrameSurface(
             top, [this](QPainter &painter, const QRect &area) { paintSurfaceArea(painter, area); });
+        // Another screen may scale, which the surface leaves to the shared store.
+        connect(top, &QWindow::screenChanged, this, &GifView::placeSurfaceLater);
     }
     const QRect bounds = visible.boundingRect();
     m_surfaceOffset = bounds.topLeft();
