@@ -18,6 +18,8 @@ class GifPlayer;
 // The animated-GIF view, a thin widget over the playback engine. It takes the
 // size of the loaded image; the parent's background shows through transparent
 // pixels. A file it cannot show is said so in its place ("GIF illisible").
+// On X11 a playing image is shown through a FrameSurface over the view, each
+// frame painted ahead and sent at its due time.
 class GifView : public QWidget
 {
     Q_OBJECT
