@@ -11,16 +11,15 @@
 // zones catch a write past the end; a mapping rounded up to a huge page
 // would hide one.
 #if defined(__SANITIZE_ADDRESS__)
-#define VIMBREL_HUGE_PAGES 0
+#define VIMBREL_ASAN 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define VIMBREL_HUGE_PAGES 0
+#define VIMBREL_ASAN 1
 #endif
 #endif
-#if !defined(VIMBREL_HUGE_PAGES) && defined(__linux__)
+#if defined(__linux__) && !defined(VIMBREL_ASAN)
 #define VIMBREL_HUGE_PAGES 1
-#endif
-#ifndef VIMBREL_HUGE_PAGES
+#else
 #define VIMBREL_HUGE_PAGES 0
 #endif
 

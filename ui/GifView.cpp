@@ -90,7 +90,10 @@ void GifView::setPath(const QString &path)
         }
     }
     resize(m_pixelSize.isValid() ? m_pixelSize : QSize(0, 0));
-    update();
+    // Under a surface the shared store is not seen: the surface is painted
+    // when it is placed, or the store when the surface goes.
+    if (!surfaceShown())
+        update();
     placeSurfaceLater();
     scheduleNextFrame();
 }
@@ -219,11 +222,13 @@ void GifView::placeSurface()
     const QRegion visible = isVisible() && m_readable ? visibleRegion() : QRegion();
     // On a high-density screen the image is scaled: the shared store does it.
     if (!top || visible.isEmpty() || devicePixelRatioF() != 1.0) {
-        if (m_surface)
+        if (surfaceShown()) {
+            // The shared store takes over, from the frame of the moment.
             m_surface->hide();
-        m_aheadPainted = false;
-        update();
-        scheduleNextFrame();
+            m_aheadPainted = false;
+            update();
+            scheduleNextFrame();
+        }
         return;
     }
     if (!m_surface) {
