@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
@@ -41,8 +43,7 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &vers
         const QString name = unknown.isEmpty() ? QString() : unknown.constFirst();
         line.m_text = QStringLiteral("vimbrel : option inconnue « %1%2 »\n"
                                      "« vimbrel --help » donne les options.\n")
-                          .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"),
-                               name);
+                          .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
         return line;
     }
     if (parser.isSet(help)) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <QString>
@@ -12,8 +14,8 @@ class CommandLine
 {
 public:
     enum class Action {
-        Start,  // open the window
-        Print,  // write text() on the standard output and end with 0
+        Start, // open the window
+        Print, // write text() on the standard output and end with 0
         Refuse, // write text() on the error output and end with 1
     };
 

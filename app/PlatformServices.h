@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "AppRecord.h"
@@ -20,9 +22,9 @@ class PlatformServices
 {
 public:
     enum MessageStyle {
-        Critical = 16,        // critical icon, OK
+        Critical = 16, // critical icon, OK
         OkCancelQuestion = 33, // question icon, OK and Cancel
-        Information = 64,     // information icon, OK
+        Information = 64, // information icon, OK
         SecondButtonDefault = 256, // added to a style: the second button is the default
     };
     enum MessageResult { Ok = 1, Cancel = 2 };
@@ -32,8 +34,9 @@ public:
     // Modal; returns the number of the button pressed (Ok or Cancel).
     virtual int messageBox(const QString &text, int style, const QString &title) = 0;
     // Modal; Cancel gives the empty text.
-    virtual QString inputBox(const QString &prompt, const QString &title,
-                             const QString &defaultAnswer) = 0;
+    virtual QString inputBox(
+        const QString &prompt, const QString &title, const QString &defaultAnswer)
+        = 0;
 
     // Starts a program without waiting for it. The arguments are handed over
     // as they are, never through a shell.
@@ -58,9 +61,11 @@ public:
     virtual PathPlace locate(const QString &path) = 0;
 
     virtual QString readSetting(const QString &application, const QString &section,
-                                const QString &key, const QString &defaultValue) = 0;
+        const QString &key, const QString &defaultValue)
+        = 0;
     virtual void writeSetting(const QString &application, const QString &section,
-                              const QString &key, const QString &value) = 0;
+        const QString &key, const QString &value)
+        = 0;
 
     virtual AppRecord appRecord() = 0;
 };

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ViewerController.h"
 
 #include "Failure.h"
@@ -47,8 +49,7 @@ ViewerController::ViewerController(
 {
 }
 
-template<typename Operation>
-void ViewerController::runEvent(Operation operation)
+template <typename Operation> void ViewerController::runEvent(Operation operation)
 {
     const bool outermost = m_eventDepth == 0;
     EventDepthGuard guard(m_eventDepth);
@@ -65,13 +66,12 @@ void ViewerController::runEvent(Operation operation)
 
 void ViewerController::showFailure(const Failure &failure)
 {
-    m_services.messageBox(failure.description(), PlatformServices::Critical,
-                          m_services.appRecord().title);
+    m_services.messageBox(
+        failure.description(), PlatformServices::Critical, m_services.appRecord().title);
 }
 
 // A failing step is skipped, and remembered as the last failure when it is.
-template<typename Step>
-void ViewerController::resumeNext(Failure &lastFailure, Step step)
+template <typename Step> void ViewerController::resumeNext(Failure &lastFailure, Step step)
 {
     try {
         step();
@@ -103,8 +103,8 @@ void ViewerController::form1Load()
     resumeNext(lastFailure, [this] { m_model.setMenuVisible(false); });
 
     if (lastFailure.isFailure())
-        m_services.messageBox(lastFailure.description(), PlatformServices::Critical,
-                              QStringLiteral("form load"));
+        m_services.messageBox(
+            lastFailure.description(), PlatformServices::Critical, QStringLiteral("form load"));
 }
 
 void ViewerController::RestoreLocation(Failure &lastFailure)
@@ -115,8 +115,8 @@ void ViewerController::RestoreLocation(Failure &lastFailure)
             m_services.readSetting(SettingsApplication, section, DriveKey, m_facts.defaultDrive));
     });
     resumeNext(lastFailure, [&] {
-        m_model.setDirPath(m_services.readSetting(SettingsApplication, section, DirKey,
-                                                  m_services.appRecord().programFolder));
+        m_model.setDirPath(m_services.readSetting(
+            SettingsApplication, section, DirKey, m_services.appRecord().programFolder));
     });
 }
 
@@ -154,8 +154,8 @@ void ViewerController::BuildCaption()
 {
     const AppRecord record = m_services.appRecord();
     m_model.setCaption(record.comments + QStringLiteral(" v:") + QString::number(record.major)
-                       + QLatin1Char('.') + QString::number(record.minor) + QLatin1Char('.')
-                       + QString::number(record.revision));
+        + QLatin1Char('.') + QString::number(record.minor) + QLatin1Char('.')
+        + QString::number(record.revision));
 }
 
 void ViewerController::form1Unload()
@@ -165,8 +165,8 @@ void ViewerController::form1Unload()
         SaveLocation();
     } catch (const Failure &failure) {
         // The location is lost for the next run; say so before leaving.
-        m_services.messageBox(failure.description(), PlatformServices::Critical,
-                              m_services.appRecord().title);
+        m_services.messageBox(
+            failure.description(), PlatformServices::Critical, m_services.appRecord().title);
     }
     SayFarewell();
 }
@@ -182,8 +182,8 @@ void ViewerController::SayFarewell()
 {
     const AppRecord record = m_services.appRecord();
     m_services.messageBox(record.legalCopyright + QStringLiteral(" vous remercie d'utiliser ")
-                              + CrLf + record.comments,
-                          PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
+            + CrLf + record.comments,
+        PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
 }
 
 // --- Folder browsing --------------------------------------------------------
@@ -290,22 +290,23 @@ void ViewerController::ShowPreview()
     const double gifWidth = m_model.gifWidth();
     const double gifHeight = m_model.gifHeight();
     if (m_model.gifReadable())
-        m_model.setPanelText(2, QStringLiteral("Taille: ") + TextFormat::numberText(gifWidth)
-                                    + QLatin1Char('*') + TextFormat::numberText(gifHeight));
+        m_model.setPanelText(2,
+            QStringLiteral("Taille: ") + TextFormat::numberText(gifWidth) + QLatin1Char('*')
+                + TextFormat::numberText(gifHeight));
     else
         m_model.setPanelText(2, QString());
 
     QString weight;
     try {
         weight = QStringLiteral("Poids: ")
-                 + TextFormat::formatNumber(m_services.fileLength(m_model.gifPath()), WeightPattern);
+            + TextFormat::formatNumber(m_services.fileLength(m_model.gifPath()), WeightPattern);
     } catch (const Failure &) {
         // Gone or unreadable meanwhile: no weight to show, and no box either.
     }
     m_model.setPanelText(3, weight);
 
-    const float left = (static_cast<float>(m_model.frame2Width()) - static_cast<float>(gifWidth))
-                       / 2.0f;
+    const float left
+        = (static_cast<float>(m_model.frame2Width()) - static_cast<float>(gifWidth)) / 2.0f;
     const qint64 top = roundHalfEven(m_model.frame2Height()) / 2 - roundHalfEven(gifHeight) / 2;
     m_model.setGifLeft(left);
     m_model.setGifTop(static_cast<double>(top));
@@ -351,14 +352,14 @@ void ViewerController::DeleteSelected()
     const QString folder = m_model.dirPath();
     const QString name = m_model.fileName();
 
-    if (m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"),
-                              PlatformServices::OkCancelQuestion, path)
+    if (m_services.messageBox(
+            QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion, path)
         != PlatformServices::Ok)
         return;
 
     try {
         try {
-            m_lastTrashed = TrashedGif{m_services.moveToTrash(path), folder, name};
+            m_lastTrashed = TrashedGif { m_services.moveToTrash(path), folder, name };
         } catch (const Failure &failure) {
             if (failure.number() != Failure::TrashUnavailable)
                 throw;
@@ -381,15 +382,15 @@ void ViewerController::DeleteSelected()
 
 // Only a second yes erases a file the trash cannot keep; Annuler is the
 // default so that a hurried Enter keeps it.
-bool ViewerController::confirmRemoveForGood(const QString &path, const QString &name,
-                                            const QString &reason)
+bool ViewerController::confirmRemoveForGood(
+    const QString &path, const QString &name, const QString &reason)
 {
     return m_services.messageBox(
                QStringLiteral("Impossible de mettre « %1 » à la corbeille : %2 Le supprimer "
                               "définitivement ?")
                    .arg(name, reason),
                PlatformServices::OkCancelQuestion | PlatformServices::SecondButtonDefault, path)
-           == PlatformServices::Ok;
+        == PlatformServices::Ok;
 }
 
 void ViewerController::RenameSelected()
@@ -400,8 +401,8 @@ void ViewerController::RenameSelected()
     const int index = m_model.listIndex();
     const QString oldName = m_model.fileName();
 
-    const QString answer = m_services.inputBox(QStringLiteral("Modifier le nom du GIF ?"),
-                                               QStringLiteral("MODIFICATION"), oldName);
+    const QString answer = m_services.inputBox(
+        QStringLiteral("Modifier le nom du GIF ?"), QStringLiteral("MODIFICATION"), oldName);
     if (answer.isEmpty() || answer == oldName)
         return;
 
@@ -532,10 +533,9 @@ void ViewerController::ShowFileMenuAtSelection()
 void ViewerController::ShowKeyHelp()
 {
     m_services.messageBox(QStringLiteral("Tapez F1 pour de l'aide") + CrLf
-                              + QStringLiteral("Tapez F2 pour modifierle Nom du GIF") + CrLf
-                              + QStringLiteral("Tapez <SUPPR.> pour le supprimer"),
-                          PlatformServices::Information,
-                          QStringLiteral("AIDE ") + m_services.appRecord().title);
+            + QStringLiteral("Tapez F2 pour modifierle Nom du GIF") + CrLf
+            + QStringLiteral("Tapez <SUPPR.> pour le supprimer"),
+        PlatformServices::Information, QStringLiteral("AIDE ") + m_services.appRecord().title);
 }
 
 void ViewerController::file1MouseDown(int button)
@@ -561,12 +561,12 @@ void ViewerController::frame2DoubleClick()
 
 void ViewerController::OpenFolderInExplorer()
 {
-    m_services.launchProgram(m_facts.fileManager, {m_model.dirPath()});
+    m_services.launchProgram(m_facts.fileManager, { m_model.dirPath() });
 }
 
 void ViewerController::OpenFileInExplorer()
 {
-    m_services.launchProgram(m_facts.fileManager, {FullPath()});
+    m_services.launchProgram(m_facts.fileManager, { FullPath() });
 }
 
 void ViewerController::mnuQuiClick()

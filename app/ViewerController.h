@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "PlatformFacts.h"
@@ -32,7 +34,7 @@ public:
     static constexpr int CtrlBit = 2;
 
     ViewerController(WindowModel &model, PlatformServices &services,
-                     const PlatformFacts &facts = PlatformFacts::current());
+        const PlatformFacts &facts = PlatformFacts::current());
 
     // A folder or a file to open at start in place of the stored location
     // (empty: the stored one). Given before the window loads.
@@ -79,10 +81,8 @@ private:
     void DragSelected();
     void DragPreview();
 
-    template<typename Operation>
-    void runEvent(Operation operation);
-    template<typename Step>
-    void resumeNext(Failure &lastFailure, Step step);
+    template <typename Operation> void runEvent(Operation operation);
+    template <typename Step> void resumeNext(Failure &lastFailure, Step step);
 
     void RestoreLocation(Failure &lastFailure);
     QString OpenStartPath();

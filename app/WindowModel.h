@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <QString>
@@ -74,7 +76,7 @@ public:
     // File1 (pattern "*.gif")
     virtual void setFilePath(const QString &folder) = 0;
     virtual QString fileName() const = 0; // empty with no selection
-    virtual int listIndex() const = 0;    // -1 for none
+    virtual int listIndex() const = 0; // -1 for none
     virtual void setListIndex(int index) = 0;
     virtual int listCount() const = 0;
     virtual QString fileNameAt(int index) const = 0;

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "GifDecoder.h"
@@ -28,9 +30,9 @@ namespace vimbrel {
 // kept for "restore to previous" and one line of indices; plus the decoder's
 // loop cache when the animation's pass fits it.
 //
-// Loops replay the decoder's loop cache, or re-read the file from its start. A repeat count n plays n + 1 times,
-// as browsers do; without a loop extension the animation plays once and
-// stays on its last frame.
+// Loops replay the decoder's loop cache, or re-read the file from its start. A repeat count n plays
+// n + 1 times, as browsers do; without a loop extension the animation plays once and stays on its
+// last frame.
 class GifPlayer
 {
 public:

@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
+#include "PixelBuffer.h"
 #include <cstddef>
 #include <cstdint>
-#include "PixelBuffer.h"
-
 
 namespace vimbrel {
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "QtPlatformServices.h"
 
 #include "Trash.h"
@@ -509,7 +511,8 @@ PathPlace QtPlatformServices::locate(const QString &path)
         throw Failure(Failure::FileNotFound,
             QStringLiteral("Fichier ou dossier introuvable : %1").arg(nativePath(absolute)));
     // A folder is read through its listing, which needs both rights.
-    const bool readable = info.isDir() ? info.isReadable() && info.isExecutable() : info.isReadable();
+    const bool readable
+        = info.isDir() ? info.isReadable() && info.isExecutable() : info.isReadable();
     if (!readable)
         throw Failure(Failure::PermissionDenied,
             QStringLiteral("Accès refusé : %1").arg(nativePath(absolute)));
@@ -575,4 +578,3 @@ AppRecord QtPlatformServices::appRecord()
     record.revision = VIMBREL_VERSION_PATCH;
     return record;
 }
-

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Vimbrel needs that this machine lacks.
 #   scripts/install-deps.sh         to build and run the program
 #   scripts/install-deps.sh --test  also what the tests need (X server, fuzzing,
@@ -8,7 +9,7 @@ set -eu
 
 packages="cmake g++ make qt6-base-dev qt6-translations-l10n libgif-dev xdg-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
-  packages="$packages xvfb xauth xdotool x11-utils imagemagick clang libclang-rt-14-dev python3 openbox xfonts-base desktop-file-utils appstream xclip"
+  packages="$packages xvfb xauth xdotool x11-utils imagemagick clang clang-format libclang-rt-14-dev python3 openbox xfonts-base desktop-file-utils appstream xclip"
   # The Windows compile check: a MinGW compiler and resource compiler.
   packages="$packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
 fi

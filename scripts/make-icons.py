@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Redraws the committed icons from resources/icons/vimbrel.svg.
 
     scripts/make-icons.py

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Form1.h"
 
 #include "BusyCursor.h"
@@ -164,7 +166,7 @@ Form1::Form1(QWidget *parent)
     // Every drawn size, so the title bar, the task switcher and a 2x screen
     // each pick a sharp one rather than a scaled 32-pixel image.
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    for (const int size : { 16, 24, 32, 48, 64, 128, 256 })
         icon.addFile(QStringLiteral(":/icons/vimbrel-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     // A tool window gets no taskbar button (the X11 utility type, the Windows

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "FrameTimer.h"
 
 #include <QSocketNotifier>
@@ -126,8 +128,7 @@ void FrameTimer::stop()
         m_notifier->setEnabled(false);
         std::uint64_t expirations = 0;
         // A expiry already pending would otherwise fire on the next start.
-        while (::read(m_fd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
-        }
+        while (::read(m_fd, &expirations, sizeof expirations) < 0 && errno == EINTR) { }
         return;
     }
 #endif

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "GifView.h"
 
 #include "FrameSurface.h"
@@ -11,7 +13,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
-
 
 namespace {
 
@@ -296,7 +297,7 @@ void GifView::showDueFrame()
             return;
         if (!changed.isEmpty()) {
             m_surface->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height)
-                    .translated(-m_surfaceOffset));
+                                      .translated(-m_surfaceOffset));
         }
         m_aheadPainted = true;
         m_aheadDue = due;

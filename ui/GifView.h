@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include <QImage>
@@ -82,7 +84,7 @@ private:
     // Where the X server shows the frames (see FrameSurface); null elsewhere.
     QPointer<FrameSurface> m_surface;
     QPoint m_surfaceOffset; // of the surface, in this widget
-    QImage m_underlay;      // the parent as painted under the surface
+    QImage m_underlay; // the parent as painted under the surface
     bool m_surfacePlacing = false;
     // A frame painted ahead into the surface, sent at its due time.
     bool m_aheadPainted = false;

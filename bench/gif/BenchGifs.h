@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "GifWriter.h"
@@ -21,8 +23,7 @@ inline std::string native(const QString &path)
 }
 
 // A benchmark cannot measure anything without its GIF: stop at once.
-template<typename Writer>
-QString finished(Writer &writer, const QString &path)
+template <typename Writer> QString finished(Writer &writer, const QString &path)
 {
     writer.finish();
     if (!writer.ok()) {

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Time from setting the path to the first frame ready: it must not grow with
 // the number of frames (the file is read as a stream), and for a large GIF it
 // is set beside giflib's DGifSlurp, which reads the whole file.

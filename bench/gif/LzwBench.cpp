@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Decoding speed of the LZW image data alone, ours against giflib's, on the
 // same GIFs in the same run: full frames of bands (compress well), of noise
 // (fill the table again and again) and a first pass of the whole engine.

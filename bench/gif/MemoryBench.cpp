@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Peak memory while a 2000x2000, 60-frame GIF plays through every frame,
 // above the process's baseline, in canvases (2000 x 2000 x 4 bytes).
 // The peak is read from /proc (VmHWM), reset after the file is written.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Playback through the real GifView in a Qt event loop (offscreen): the
 // intervals between painted frames of a 20 ms GIF and of a 2000x2000 40 ms
 // GIF, and the CPU time of 10 s of a 400x400, 100-frame GIF at 50 ms.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // gifframes FILE OUTDIR: composes every frame of FILE with the playback
 // engine and writes OUTDIR/frame-N.png (N from 0, RGBA, transparency kept),
 // one line per frame with its delay, and a last line with the canvas size and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Fills the real file list from a folder of 100,000 entries (50,000 GIFs) and
 // the real directory list from a folder of 20,000 sub-folders, and prints each
 // time beside a bare readdir of the same folder, measured in the same run,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* Watches an X server's screen through the DAMAGE extension and reads back
  * the pixels that matter, so that what is measured is what reached the
  * screen, not what a program believes it drew. Built by playback-bench.py.
@@ -16,8 +18,8 @@
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <poll.h>
 #include <stdio.h>
@@ -89,7 +91,8 @@ static void sleepUntil(double when)
     const double left = when - nowMs();
     if (left <= 0)
         return;
-    struct timespec ts = { (time_t)(left / 1e3), (long)((left - (time_t)(left / 1e3) * 1e3) * 1e6) };
+    struct timespec ts
+        = { (time_t)(left / 1e3), (long)((left - (time_t)(left / 1e3) * 1e3) * 1e6) };
     nanosleep(&ts, NULL);
 }
 
@@ -135,7 +138,8 @@ static int changes(int x, int y, int w, int h, double seconds)
     return 0;
 }
 
-static int switchColours(int x, int y, double period, const char *keyName, int count, char **colours)
+static int switchColours(
+    int x, int y, double period, const char *keyName, int count, char **colours)
 {
     const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(keyName));
     if (!key) {
@@ -220,7 +224,8 @@ int main(int argc, char **argv)
     if (strcmp(argv[1], "changes") == 0 && argc == 7)
         return changes(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atof(argv[6]));
     if (strcmp(argv[1], "switch") == 0 && argc >= 6)
-        return switchColours(atoi(argv[2]), atoi(argv[3]), atof(argv[4]), argv[5], argc - 6, argv + 6);
+        return switchColours(
+            atoi(argv[2]), atoi(argv[3]), atof(argv[4]), argv[5], argc - 6, argv + 6);
     if (strcmp(argv[1], "find") == 0)
         return find(argv[2]);
     fprintf(stderr, "unknown command %s\n", argv[1]);

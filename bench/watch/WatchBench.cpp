@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Copies 10,000 GIFs into the folder the real window shows, from another
 // thread, while the window follows the folder, and prints the longest time the
 // event loop could not answer during the copy beside the same stall for one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Drives the real vimbrel program in a private Xvfb with xdotool.
 
 Every session gets its own X server, home, settings, trash and fixture folder,

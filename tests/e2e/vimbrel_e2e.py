@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """End-to-end scenarios: the real vimbrel in a private Xvfb, driven by xdotool.
 
 Usage: vimbrel_e2e.py SCENARIO PATH_TO_VIMBREL ARTEFACT_FOLDER

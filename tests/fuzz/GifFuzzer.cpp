@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // libFuzzer entry: any bytes through the decoder and compositor, including a
 // second pass, under AddressSanitizer and UndefinedBehaviorSanitizer; then
 // every image giflib decodes must come out of our LZW decoder the same.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the GIF fuzzer with clang (the main build may use another compiler)
 # and runs it for a while on a corpus seeded from the conformance suite.
 #   run-fuzzer.sh SOURCE_DIR WORK_DIR SECONDS

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The decoder composes each image of a GIF into the frame a browser shows,
 // keeps each image's own delay, finds the loop count, and refuses what it
 // cannot show before spending memory on it.

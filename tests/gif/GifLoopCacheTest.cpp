@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Later passes of a looping GIF come from the loop cache and are the same
 // frames, pixel for pixel, as the decoded first pass; a GIF whose pass does
 // not fit the budget lets go of the cache early and streams from the file.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The player shows each frame at the previous frame's due time plus its
 // delay, loops as the loop extension says by reading the file again, and
 // keeps playing a file renamed or deleted under it.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The preparer keeps ready only the files it was last asked for, hands over
 // a decoder whose first frame is the file's, and never one for a file that
 // changed since, nor one over its share of the budget.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The GIF view takes the size of its image in twips, keeps the position it
 // is given in twips, lets the parent show through transparent pixels, says
 // "GIF illisible" in place of a file it cannot show, repaints only what a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Our LZW decoder gives giflib's indices wherever giflib decodes an image,
 // and goes on where browsers go on and giflib gives up.
 #include "LzwDecoder.h"

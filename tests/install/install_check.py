@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Installs the build into a scratch prefix and checks what a desktop finds there.
 
     install_check.py install CMAKE BUILD PREFIX

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "QtPlatformServices.h"
 #include "Sandbox.h"
 
@@ -82,16 +84,20 @@ void PlatformDialogsTest::messageBoxStyle_data()
 
     const int ok = QMessageBox::Ok;
     const int okCancel = QMessageBox::Ok | QMessageBox::Cancel;
-    QTest::newRow("16 critical") << int(PlatformServices::Critical) << int(QMessageBox::Critical) << ok << ok;
-    QTest::newRow("33 question") << int(PlatformServices::OkCancelQuestion) << int(QMessageBox::Question) << okCancel << ok;
-    QTest::newRow("64 information") << int(PlatformServices::Information) << int(QMessageBox::Information) << ok << ok;
+    QTest::newRow("16 critical") << int(PlatformServices::Critical) << int(QMessageBox::Critical)
+                                 << ok << ok;
+    QTest::newRow("33 question") << int(PlatformServices::OkCancelQuestion)
+                                 << int(QMessageBox::Question) << okCancel << ok;
+    QTest::newRow("64 information")
+        << int(PlatformServices::Information) << int(QMessageBox::Information) << ok << ok;
     QTest::newRow("48 warning") << 48 << int(QMessageBox::Warning) << ok << ok;
     QTest::newRow("0 no icon") << 0 << int(QMessageBox::NoIcon) << ok << ok;
     QTest::newRow("36 question yes no")
         << 36 << int(QMessageBox::Question) << int(QMessageBox::Yes | QMessageBox::No)
         << int(QMessageBox::Yes);
     QTest::newRow("289 second button default")
-        << PlatformServices::OkCancelQuestion + PlatformServices::SecondButtonDefault << int(QMessageBox::Question) << okCancel << int(QMessageBox::Cancel);
+        << PlatformServices::OkCancelQuestion + PlatformServices::SecondButtonDefault
+        << int(QMessageBox::Question) << okCancel << int(QMessageBox::Cancel);
 }
 
 // The style decodes into an icon kind and a button set; the title is the
@@ -132,9 +138,12 @@ void PlatformDialogsTest::messageBoxAnswers_data()
     QTest::addColumn<int>("result");
 
     QTest::newRow("OK in OK/Cancel") << int(PlatformServices::OkCancelQuestion) << ClickOk << 1;
-    QTest::newRow("Cancel in OK/Cancel") << int(PlatformServices::OkCancelQuestion) << ClickCancel << 2;
-    QTest::newRow("Escape in OK/Cancel") << int(PlatformServices::OkCancelQuestion) << PressEscape << 2;
-    QTest::newRow("closing OK/Cancel") << int(PlatformServices::OkCancelQuestion) << CloseWindow << 2;
+    QTest::newRow("Cancel in OK/Cancel")
+        << int(PlatformServices::OkCancelQuestion) << ClickCancel << 2;
+    QTest::newRow("Escape in OK/Cancel")
+        << int(PlatformServices::OkCancelQuestion) << PressEscape << 2;
+    QTest::newRow("closing OK/Cancel")
+        << int(PlatformServices::OkCancelQuestion) << CloseWindow << 2;
     QTest::newRow("OK alone") << int(PlatformServices::Critical) << ClickOk << 1;
     QTest::newRow("Escape with OK alone") << int(PlatformServices::Critical) << PressEscape << 1;
     QTest::newRow("closing OK alone") << int(PlatformServices::Information) << CloseWindow << 1;
@@ -210,7 +219,8 @@ void PlatformDialogsTest::buttonsSpeakFrench()
         boxCancel = box->button(QMessageBox::Cancel)->text();
         box->button(QMessageBox::Cancel)->click();
     });
-    m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion, QStringLiteral("/tmp/a.gif"));
+    m_services.messageBox(QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion,
+        QStringLiteral("/tmp/a.gif"));
 
     QString inputCancel;
     const auto inputWatch = whenShown<QInputDialog>([&](QInputDialog *dialog) {

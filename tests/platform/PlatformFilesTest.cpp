@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "QtPlatformServices.h"
 #include "Sandbox.h"
 
@@ -616,11 +618,19 @@ void PlatformFilesTest::locateFindsFolderAndFile_data()
     QTest::addColumn<QString>("folder"); // relative to the temporary folder; "-" for a failure
     QTest::addColumn<QString>("fileName");
 
-    QTest::newRow("relative folder") << "sub" << "sub" << QString();
-    QTest::newRow("trailing separator") << "sub/" << "sub" << QString();
-    QTest::newRow("dot segments to a file") << "./sub/../sub/a.gif" << "sub" << "a.gif";
-    QTest::newRow("absolute file") << "<abs>/sub/a.gif" << "sub" << "a.gif";
-    QTest::newRow("missing: named in full") << "absent.gif" << "-" << "absent.gif";
+    QTest::newRow("relative folder") << "sub"
+                                     << "sub" << QString();
+    QTest::newRow("trailing separator") << "sub/"
+                                        << "sub" << QString();
+    QTest::newRow("dot segments to a file") << "./sub/../sub/a.gif"
+                                            << "sub"
+                                            << "a.gif";
+    QTest::newRow("absolute file") << "<abs>/sub/a.gif"
+                                   << "sub"
+                                   << "a.gif";
+    QTest::newRow("missing: named in full") << "absent.gif"
+                                            << "-"
+                                            << "absent.gif";
 }
 
 // A path from the command line becomes an absolute folder and, for a file,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test as an unprivileged user when started as root, whom permission
 # bits do not stop; as anyone else, runs it as it is.
 set -eu

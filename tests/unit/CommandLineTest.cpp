@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "CommandLine.h"
 #include "ControllerRig.h"
 
@@ -31,8 +33,8 @@ const QString StoredDir = QStringLiteral("/home/ana");
 
 CommandLine parse(const QStringList &arguments)
 {
-    return CommandLine::parse(QStringList { QStringLiteral("vimbrel") } + arguments,
-        QStringLiteral("1.1.0"));
+    return CommandLine::parse(
+        QStringList { QStringLiteral("vimbrel") } + arguments, QStringLiteral("1.1.0"));
 }
 
 } // namespace
@@ -55,17 +57,17 @@ void CommandLineTest::answeredInTheTerminal_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("firstLine");
 
-    const QString usage = QStringLiteral("Usage : vimbrel [--help] [--version] [DOSSIER | FICHIER.gif]");
+    const QString usage
+        = QStringLiteral("Usage : vimbrel [--help] [--version] [DOSSIER | FICHIER.gif]");
     QTest::newRow("--version") << QStringList { QStringLiteral("--version") }
                                << CommandLine::Action::Print << 0 << "vimbrel 1.1.0";
-    QTest::newRow("-v") << QStringList { QStringLiteral("-v") } << CommandLine::Action::Print
-                        << 0 << "vimbrel 1.1.0";
+    QTest::newRow("-v") << QStringList { QStringLiteral("-v") } << CommandLine::Action::Print << 0
+                        << "vimbrel 1.1.0";
     QTest::newRow("--help") << QStringList { QStringLiteral("--help") }
                             << CommandLine::Action::Print << 0 << usage;
-    QTest::newRow("help wins over a path and the version")
-        << QStringList { QStringLiteral("/home/ana"), QStringLiteral("--version"),
-               QStringLiteral("-h") }
-        << CommandLine::Action::Print << 0 << usage;
+    QTest::newRow("help wins over a path and the version") << QStringList {
+        QStringLiteral("/home/ana"), QStringLiteral("--version"), QStringLiteral("-h")
+    } << CommandLine::Action::Print << 0 << usage;
     QTest::newRow("unknown long option")
         << QStringList { QStringLiteral("--bogus"), QStringLiteral("/home/ana") }
         << CommandLine::Action::Refuse << 1 << "vimbrel : option inconnue « --bogus »";
@@ -104,31 +106,42 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints_data()
         << QStringList() << false << StoredDrive << StoredDir << "ana.gif" << QString();
     QTest::newRow("folder on another drive: that drive, first GIF")
         << QStringList { QStringLiteral("/media/usb/photos") } << false << "/media/usb"
-        << "/media/usb/photos" << "cat.gif" << QString();
+        << "/media/usb/photos"
+        << "cat.gif" << QString();
     QTest::newRow("folder with a trailing separator")
         << QStringList { QStringLiteral("/opt/vimbrel/") } << false << "/"
-        << "/opt/vimbrel" << "A.gif" << QString();
+        << "/opt/vimbrel"
+        << "A.gif" << QString();
     QTest::newRow("GIF: its folder, that file rather than the first")
         << QStringList { QStringLiteral("/opt/vimbrel/b.gif") } << false << "/"
-        << "/opt/vimbrel" << "b.gif" << QString();
+        << "/opt/vimbrel"
+        << "b.gif" << QString();
     QTest::newRow("GIF at the root of another drive")
-        << QStringList { QStringLiteral("/anim.gif") } << false << "/" << "/" << "anim.gif"
-        << QString();
+        << QStringList { QStringLiteral("/anim.gif") } << false << "/"
+        << "/"
+        << "anim.gif" << QString();
     QTest::newRow("file that is no GIF: its folder, first GIF")
         << QStringList { QStringLiteral("/opt/vimbrel/notes.txt") } << false << "/"
-        << "/opt/vimbrel" << "A.gif" << QString();
+        << "/opt/vimbrel"
+        << "A.gif" << QString();
     QTest::newRow("several paths: the first counts")
         << QStringList { QStringLiteral("/opt/vimbrel/C.GIF"), QStringLiteral("/media/usb") }
-        << false << "/" << "/opt/vimbrel" << "C.GIF" << QString();
+        << false << "/"
+        << "/opt/vimbrel"
+        << "C.GIF" << QString();
     QTest::newRow("a path after -- may look like an option")
         << QStringList { QStringLiteral("--"), QStringLiteral("/opt/vimbrel/b.gif") } << false
-        << "/" << "/opt/vimbrel" << "b.gif" << QString();
+        << "/"
+        << "/opt/vimbrel"
+        << "b.gif" << QString();
     QTest::newRow("missing path: reported, stored location")
         << QStringList { QStringLiteral("/media/usb/gone.gif") } << false << StoredDrive
-        << StoredDir << "ana.gif" << "Fichier ou dossier introuvable : /media/usb/gone.gif";
+        << StoredDir << "ana.gif"
+        << "Fichier ou dossier introuvable : /media/usb/gone.gif";
     QTest::newRow("unreadable path: reported, stored location")
         << QStringList { QStringLiteral("/media/usb/photos") } << true << StoredDrive << StoredDir
-        << "ana.gif" << "Accès refusé : /media/usb/photos";
+        << "ana.gif"
+        << "Accès refusé : /media/usb/photos";
 }
 
 // The first path opens its folder, on the drive that holds it, with the named
@@ -147,10 +160,11 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints()
     const CommandLine line = parse(arguments);
     QCOMPARE(line.action(), CommandLine::Action::Start);
     if (unreadable)
-        m_rig->services.failOperation(ScriptedServices::Operation::Locate,
-            Failure(Failure::PermissionDenied, report));
+        m_rig->services.failOperation(
+            ScriptedServices::Operation::Locate, Failure(Failure::PermissionDenied, report));
     if (!report.isEmpty())
-        m_rig->services.expectMessage(report, PlatformServices::Critical, QStringLiteral("form load"));
+        m_rig->services.expectMessage(
+            report, PlatformServices::Critical, QStringLiteral("form load"));
 
     m_rig->controller.setStartPath(line.startPath());
     m_rig->start(StoredDrive, StoredDir);
@@ -163,14 +177,14 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints()
     QCOMPARE(model.gifPath(), dir + QLatin1Char('/') + previewed);
     QCOMPARE(model.caption(), QStringLiteral("Vimbrel Mini-Gestionnaire de Gifs Animés v:1.1.0"));
 
-    m_rig->services.expectMessageContaining(
-        QStringLiteral("vous remercie"), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
+    m_rig->services.expectMessageContaining(QStringLiteral("vous remercie"),
+        PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
     m_rig->controller.form1Unload();
-    QCOMPARE(m_rig->services.setting(ControllerRig::App, ControllerRig::Section,
-                 QStringLiteral("DRIVE1")),
+    QCOMPARE(m_rig->services.setting(
+                 ControllerRig::App, ControllerRig::Section, QStringLiteral("DRIVE1")),
         drive);
-    QCOMPARE(m_rig->services.setting(ControllerRig::App, ControllerRig::Section,
-                 QStringLiteral("DIR1")),
+    QCOMPARE(
+        m_rig->services.setting(ControllerRig::App, ControllerRig::Section, QStringLiteral("DIR1")),
         dir);
 }
 

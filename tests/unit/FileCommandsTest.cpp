@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ControllerRig.h"
 
 #include <QtTest>
@@ -81,7 +83,8 @@ void FileCommandsTest::startWith(const QStringList &files, int index)
 
 void FileCommandsTest::expectConfirmation(const QString &path, int answer)
 {
-    m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion, path, answer);
+    m_rig->services.expectMessage(
+        QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion, path, answer);
 }
 
 void FileCommandsTest::expectRenamePrompt(const QString &current, const QString &answer)
@@ -341,8 +344,8 @@ void FileCommandsTest::undoWithTheNameTakenMovesNothing()
     m_rig->model.refreshFiles();
     m_rig->model.userClickFile(0);
 
-    m_rig->services.expectMessage(
-        QString::fromUtf8("Nom déjà pris : ") + path, PlatformServices::Critical, QStringLiteral("Vimbrel"));
+    m_rig->services.expectMessage(QString::fromUtf8("Nom déjà pris : ") + path,
+        PlatformServices::Critical, QStringLiteral("Vimbrel"));
     m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
 
     QVERIFY(m_rig->services.restored().isEmpty());
@@ -512,7 +515,8 @@ void FileCommandsTest::refusedNameShowsOneBox()
     const int loads = m_rig->model.gifLoadCount();
 
     expectRenamePrompt(QStringLiteral("f1.gif"), answer);
-    m_rig->services.expectMessageContaining(named, PlatformServices::Critical, QStringLiteral("MODIFICATION"));
+    m_rig->services.expectMessageContaining(
+        named, PlatformServices::Critical, QStringLiteral("MODIFICATION"));
     m_rig->controller.mnuRenClick();
 
     QVERIFY(m_rig->services.renamed().isEmpty());

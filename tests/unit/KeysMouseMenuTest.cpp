@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ControllerRig.h"
 
 #include <QtTest>
@@ -68,8 +70,9 @@ void KeysMouseMenuTest::expect(Command command)
 {
     switch (command) {
     case Delete:
-        m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"), PlatformServices::OkCancelQuestion,
-            Folder + QStringLiteral("/b c.gif"), PlatformServices::Cancel);
+        m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"),
+            PlatformServices::OkCancelQuestion, Folder + QStringLiteral("/b c.gif"),
+            PlatformServices::Cancel);
         break;
     case Help:
         m_rig->services.expectMessage(
@@ -96,8 +99,7 @@ void KeysMouseMenuTest::commandKeysWhateverTheShiftState_data()
         const char *name;
         Command command;
     } keys[] = { { ViewerController::KeyDelete, "Delete", Delete },
-                   { ViewerController::KeyF1, "F1", Help },
-                   { ViewerController::KeyF2, "F2", Rename } };
+        { ViewerController::KeyF1, "F1", Help }, { ViewerController::KeyF2, "F2", Rename } };
     for (const auto &key : keys) {
         for (int shift = 0; shift <= 7; ++shift)
             QTest::addRow("%s, shift %d", key.name, shift) << key.code << shift << int(key.command);

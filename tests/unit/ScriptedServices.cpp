@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ScriptedServices.h"
 
 #include "FakeDisk.h"
-
 
 namespace {
 
@@ -196,7 +197,8 @@ PathPlace ScriptedServices::locate(const QString &path)
         return { clean, QString() };
     if (m_disk.fileExists(clean))
         return { FakeDisk::folderOf(clean), FakeDisk::nameOf(clean) };
-    throw Failure(Failure::FileNotFound, QStringLiteral("Fichier ou dossier introuvable : ") + path);
+    throw Failure(
+        Failure::FileNotFound, QStringLiteral("Fichier ou dossier introuvable : ") + path);
 }
 
 QString ScriptedServices::readSetting(const QString &application, const QString &section,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 #include "PlatformServices.h"
@@ -18,7 +20,17 @@ class FakeDisk;
 class ScriptedServices : public PlatformServices
 {
 public:
-    enum class Operation { Trash, Restore, Delete, Rename, Length, Copy, Locate, Launch, WriteSetting };
+    enum class Operation {
+        Trash,
+        Restore,
+        Delete,
+        Rename,
+        Length,
+        Copy,
+        Locate,
+        Launch,
+        WriteSetting
+    };
 
     struct Launch
     {

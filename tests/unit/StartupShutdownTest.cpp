@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "ControllerRig.h"
 
 #include <QtTest>
@@ -108,7 +110,8 @@ void StartupShutdownTest::startRestoresLocationAndReportsLastFailure()
     QFETCH(QString, report);
 
     if (!report.isEmpty())
-        m_rig->services.expectMessage(report, PlatformServices::Critical, QStringLiteral("form load"));
+        m_rig->services.expectMessage(
+            report, PlatformServices::Critical, QStringLiteral("form load"));
     m_rig->start(storedDrive, storedDir);
 
     const FakeWindowModel &model = m_rig->model;
@@ -169,7 +172,8 @@ void StartupShutdownTest::shutDownStoresLocationThenSaysFarewell()
     m_rig->model.userPickDrive(QStringLiteral("/media/usb"));
     QCOMPARE(m_rig->model.dirPath(), QStringLiteral("/media/usb/photos"));
 
-    m_rig->services.expectMessage(farewell(), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
+    m_rig->services.expectMessage(
+        farewell(), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
     m_rig->controller.form1Unload();
 
     QCOMPARE(m_rig->services.settingsWritten(),
@@ -187,7 +191,8 @@ void StartupShutdownTest::failedSettingsWriteIsReportedBeforeFarewell()
         ScriptedServices::Operation::WriteSetting, Failure(Failure::SettingsWriteFailed, reason));
 
     m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
-    m_rig->services.expectMessage(farewell(), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
+    m_rig->services.expectMessage(
+        farewell(), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
     m_rig->controller.form1Unload();
 
     QVERIFY(m_rig->services.settingsWritten().isEmpty());

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "Form1.h"
 #include "DirList.h"
 #include "DriveList.h"
@@ -463,8 +465,8 @@ void Form1Test::menuEntriesRaiseTheirEvents()
 
 // Runs one setter on the window showing `path` (a.gif, b.gif, c.gif) and checks
 // `seen`, the drive|folder|file|index the event read while it ran.
-using SetterCase = std::function<void(Form1 &form, RecordingEvents &events, const QString &path,
-    const QString &seen)>;
+using SetterCase = std::function<void(
+    Form1 &form, RecordingEvents &events, const QString &path, const QString &seen)>;
 Q_DECLARE_METATYPE(SetterCase)
 
 void Form1Test::settersRaiseTheirEventBeforeReturning_data()
@@ -472,34 +474,34 @@ void Form1Test::settersRaiseTheirEventBeforeReturning_data()
     QTest::addColumn<SetterCase>("setter");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("setDrive") << SetterCase([](Form1 &form, RecordingEvents &, const QString &,
-                                                const QString &seen) {
-        form.setDrive(QStringLiteral("/"));
-        QCOMPARE(seen.section(QLatin1Char('|'), 0, 0), QStringLiteral("/"));
-    }) << "drive1Change";
-    QTest::newRow("setDirPath") << SetterCase([](Form1 &form, RecordingEvents &,
-                                                  const QString &path, const QString &seen) {
-        form.setDirPath(path);
-        QCOMPARE(seen.section(QLatin1Char('|'), 1, 1), path);
-    }) << "dir1Change";
-    QTest::newRow("setListIndex") << SetterCase([](Form1 &form, RecordingEvents &,
-                                                    const QString &, const QString &seen) {
-        form.setListIndex(1);
-        QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("b.gif|1"));
-    }) << "file1Click";
-    QTest::newRow("setListIndex none") << SetterCase([](Form1 &form, RecordingEvents &events,
-                                                         const QString &, const QString &seen) {
-        form.setListIndex(1);
-        events.calls.clear();
-        form.setListIndex(-1);
-        QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("|-1"));
-    }) << "file1Click";
-    QTest::newRow("setFilePath") << SetterCase([](Form1 &form, RecordingEvents &,
-                                                   const QString &path, const QString &) {
-        form.setFilePath(path);
-        QCOMPARE(form.listCount(), 3);
-        QCOMPARE(form.listIndex(), -1);
-    }) << QString();
+    QTest::newRow("setDrive") << SetterCase(
+        [](Form1 &form, RecordingEvents &, const QString &, const QString &seen) {
+            form.setDrive(QStringLiteral("/"));
+            QCOMPARE(seen.section(QLatin1Char('|'), 0, 0), QStringLiteral("/"));
+        }) << "drive1Change";
+    QTest::newRow("setDirPath") << SetterCase(
+        [](Form1 &form, RecordingEvents &, const QString &path, const QString &seen) {
+            form.setDirPath(path);
+            QCOMPARE(seen.section(QLatin1Char('|'), 1, 1), path);
+        }) << "dir1Change";
+    QTest::newRow("setListIndex") << SetterCase(
+        [](Form1 &form, RecordingEvents &, const QString &, const QString &seen) {
+            form.setListIndex(1);
+            QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("b.gif|1"));
+        }) << "file1Click";
+    QTest::newRow("setListIndex none") << SetterCase(
+        [](Form1 &form, RecordingEvents &events, const QString &, const QString &seen) {
+            form.setListIndex(1);
+            events.calls.clear();
+            form.setListIndex(-1);
+            QCOMPARE(seen.section(QLatin1Char('|'), 2, 3), QStringLiteral("|-1"));
+        }) << "file1Click";
+    QTest::newRow("setFilePath") << SetterCase(
+        [](Form1 &form, RecordingEvents &, const QString &path, const QString &) {
+            form.setFilePath(path);
+            QCOMPARE(form.listCount(), 3);
+            QCOMPARE(form.listIndex(), -1);
+        }) << QString();
 }
 
 // The controller's chain depends on each event seeing the new value, and on the

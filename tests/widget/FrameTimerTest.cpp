@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The frame timer against the clock: never early, once per start, silent
 // once stopped, and usable again after it fired or was stopped.
 #include "FrameTimer.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "DirList.h"
 #include "FakeDisk.h"
 #include "FileList.h"

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # windows-check.sh LIST GIF_HEADER RC_FILE WORKDIR
 # Compiles each source of LIST for Windows (-fsyntax-only, warnings as
 # errors) and the version record with windres. Exit 77: no MinGW here.
