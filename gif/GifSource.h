@@ -23,7 +23,10 @@ public:
     GifSource(const GifSource &) = delete;
     GifSource &operator=(const GifSource &) = delete;
 
-    // The path is UTF-8.
+    // The path is in the bytes the system's file calls take: on POSIX the
+    // file-name encoding (QFile::encodeName, the local 8-bit encoding); on
+    // Windows UTF-8, which is widened for the wide-character calls, as no
+    // 8-bit code page can carry every name.
     bool open(const std::string &path);
     // Reads from memory the caller keeps alive (used by the fuzzer).
     void openMemory(const unsigned char *data, std::size_t size);

@@ -2,12 +2,9 @@
 
 #include "QtPlatformServices.h"
 
+#include "PlatformFiles.h"
 #include "Trash.h"
 #include "Version.h"
-
-#ifndef Q_OS_WIN
-#include "PosixFiles.h"
-#endif
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,8 +18,6 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -30,14 +25,6 @@
 #include <QUrl>
 
 #include <optional>
-
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -135,68 +122,8 @@ int boxTextWidth(const QWidget *parent)
     return qBound(160, available / 2, 900);
 }
 
-// --- Files --------------------------------------------------------------------
-
-QString fileNameOf(const QString &path)
-{
-    return QFileInfo(path).fileName();
-}
-
-QString nativePath(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
-Failure notFound(const QString &path)
-{
-    return Failure::fileNotFound(nativePath(path));
-}
-
-Failure nameTaken(const QString &newPath)
-{
-    return Failure(Failure::FileAlreadyExists,
-        QStringLiteral("Le nom « %1 » est déjà pris : le fichier n'a pas été renommé.")
-            .arg(fileNameOf(newPath)));
-}
-
-#ifndef Q_OS_WIN
-
-using PosixFiles::pathFailure;
-using PosixFiles::reasonOf;
-using PosixFiles::renameWithoutReplacing;
-using PosixFiles::SystemReason;
-
-bool sameEntry(const QByteArray &a, const QByteArray &b)
-{
-    struct stat first;
-    struct stat second;
-    return ::lstat(a.constData(), &first) == 0 && ::lstat(b.constData(), &second) == 0
-        && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-// On a case-insensitive file system the new name finds the old file itself,
-// so a rename that only changes case goes through a free temporary name. On
-// a case-sensitive one the two names may be hard links of one file: the
-// second step then finds the name taken and the file goes back.
-int renameCaseOnly(const QByteArray &from, const QByteArray &to)
-{
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QByteArray temporary
-            = from + ".~vimbrel-" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        const int error = renameWithoutReplacing(from, temporary);
-        if (error == EEXIST)
-            continue;
-        if (error != 0)
-            return error;
-        const int finalError = renameWithoutReplacing(temporary, to);
-        if (finalError != 0)
-            renameWithoutReplacing(temporary, from);
-        return finalError;
-    }
-    return EEXIST;
-}
-
-#endif // !Q_OS_WIN
+using PlatformFiles::nativePath;
+using PlatformFiles::notFound;
 
 // --- Settings -----------------------------------------------------------------
 
@@ -358,75 +285,6 @@ void QtPlatformServices::restoreFromTrash(const TrashedFile &file)
     Trash::restore(file);
 }
 
-// No look before the attempt: what the system answers is the reason given.
-void QtPlatformServices::deleteFile(const QString &path)
-{
-#ifdef Q_OS_WIN
-    QFile file(path);
-    if (!file.remove())
-        throw Failure(QFileInfo::exists(path) ? Failure::PermissionDenied : Failure::FileNotFound,
-            QStringLiteral("Impossible de supprimer « %1 » : %2")
-                .arg(nativePath(path), file.errorString()));
-#else
-    if (::unlink(QFile::encodeName(path).constData()) == 0)
-        return;
-    if (errno == EISDIR)
-        throw Failure(Failure::PathFileAccessError,
-            QStringLiteral("« %1 » est un dossier : il n'a pas été supprimé.")
-                .arg(nativePath(path)));
-    throw pathFailure(errno, path);
-#endif
-}
-
-void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPath)
-{
-#ifdef Q_OS_WIN
-    if (oldPath == newPath) {
-        if (!QFileInfo::exists(oldPath))
-            throw notFound(oldPath);
-        return;
-    }
-    // QFile::rename refuses an existing target but lets a name change case.
-    QFile file(oldPath);
-    if (file.rename(newPath))
-        return;
-    if (!QFileInfo::exists(oldPath))
-        throw notFound(oldPath);
-    if (QFileInfo::exists(newPath))
-        throw nameTaken(newPath);
-    throw Failure(Failure::PathFileAccessError,
-        QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3")
-            .arg(fileNameOf(oldPath), fileNameOf(newPath), file.errorString()));
-#else
-    const QByteArray from = QFile::encodeName(oldPath);
-    const QByteArray to = QFile::encodeName(newPath);
-    struct stat source;
-    if (oldPath == newPath) {
-        if (::lstat(from.constData(), &source) != 0)
-            throw pathFailure(errno, oldPath);
-        return;
-    }
-    int error = renameWithoutReplacing(from, to);
-    if (error == EEXIST && oldPath.compare(newPath, Qt::CaseInsensitive) == 0
-        && sameEntry(from, to))
-        error = renameCaseOnly(from, to);
-    if (error == 0)
-        return;
-    if (error == EEXIST || error == ENOTEMPTY)
-        throw nameTaken(newPath);
-    // A missing entry is the old file or the new name's folder: the old
-    // file's own answer tells which.
-    if (error == ENOENT && ::lstat(from.constData(), &source) != 0)
-        throw pathFailure(errno, oldPath);
-    const SystemReason reason = error == ENOENT
-        ? SystemReason { Failure::PathNotFound, QStringLiteral("dossier introuvable") }
-        : reasonOf(error);
-    throw Failure(reason.number,
-        QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3.")
-            .arg(fileNameOf(oldPath), fileNameOf(newPath), reason.text));
-#endif
-}
-
 qint64 QtPlatformServices::fileLength(const QString &path)
 {
     const QFileInfo info(path);
@@ -446,53 +304,7 @@ constexpr qint64 MaxClipboardBytes = qint64(64) << 20;
 
 void QtPlatformServices::copyFileToClipboard(const QString &path)
 {
-    const auto notAFile = [&path] {
-        return Failure(Failure::PathFileAccessError,
-            QStringLiteral("« %1 » n'est pas un fichier ordinaire : rien n'a été copié.")
-                .arg(nativePath(path)));
-    };
-    QByteArray bytes;
-#ifdef Q_OS_WIN
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw notFound(path);
-    if (!info.isFile())
-        throw notAFile();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(Failure::PermissionDenied,
-            QStringLiteral("Impossible de lire « %1 » : %2")
-                .arg(nativePath(path), file.errorString()));
-    if (file.size() <= MaxClipboardBytes)
-        bytes = file.readAll();
-#else
-    // A name that now stands for a FIFO or a device must not hold the window
-    // in open() or read(): open without waiting, and read regular files only.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw pathFailure(errno, path);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        throw pathFailure(errno, path);
-    if (!S_ISREG(info.st_mode))
-        throw notAFile();
-    if (info.st_size <= MaxClipboardBytes) {
-        bytes.resize(info.st_size);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw pathFailure(errno, path);
-            if (n == 0)
-                break;
-            done += n;
-        }
-        bytes.truncate(done);
-    }
-#endif
+    const QByteArray bytes = PlatformFiles::readForCopy(path, MaxClipboardBytes);
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     auto *mime = new QMimeData;
     mime->setUrls({ url });

@@ -31,6 +31,7 @@ if ! "$clang" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
     "$source_dir/tests/gif/GiflibReference.cpp" \
     "$source_dir/gif/GifDecoder.cpp" \
     "$source_dir/gif/GifSource.cpp" \
+    "$source_dir/gif/GifSourceUnix.cpp" \
     "$source_dir/gif/GifLoopCache.cpp" \
     "$source_dir/gif/LzwDecoder.cpp" \
     "$source_dir/gif/PixelBuffer.cpp" \
