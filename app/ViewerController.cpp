@@ -205,12 +205,12 @@ void ViewerController::dir1OpenFailed(const Failure &failure)
 
 void ViewerController::shownFolderChanged()
 {
-    runEvent([this] { rereadShownFolder(); });
+    runEvent([this] { RereadShownFolder(); });
 }
 
 // Nothing here is the user's doing, so nothing here ends in a box: a folder
 // that cannot be read any more is left for its parent.
-void ViewerController::rereadShownFolder()
+void ViewerController::RereadShownFolder()
 {
     int lost = -1;
     try {
@@ -283,18 +283,18 @@ void ViewerController::ShowPreview()
 {
     m_model.setText1(FullPath());
     m_model.setGifPath(m_model.text1());
-    m_model.setPanelText(1, visibleName(TextFormat::upperCase(m_model.fileName())));
+    m_model.setPanelText(StatusPanel::Name, visibleName(TextFormat::upperCase(m_model.fileName())));
 
     // A file the view cannot show is said so in the view itself; a box here
     // would stop a user browsing with the arrow keys at every broken file.
     const double gifWidth = m_model.gifWidth();
     const double gifHeight = m_model.gifHeight();
     if (m_model.gifReadable())
-        m_model.setPanelText(2,
+        m_model.setPanelText(StatusPanel::Size,
             QStringLiteral("Taille: ") + TextFormat::numberText(gifWidth) + QLatin1Char('*')
                 + TextFormat::numberText(gifHeight));
     else
-        m_model.setPanelText(2, QString());
+        m_model.setPanelText(StatusPanel::Size, QString());
 
     QString weight;
     try {
@@ -303,7 +303,7 @@ void ViewerController::ShowPreview()
     } catch (const Failure &) {
         // Gone or unreadable meanwhile: no weight to show, and no box either.
     }
-    m_model.setPanelText(3, weight);
+    m_model.setPanelText(StatusPanel::Weight, weight);
 
     const float left
         = (static_cast<float>(m_model.frame2Width()) - static_cast<float>(gifWidth)) / 2.0f;
@@ -326,7 +326,7 @@ void ViewerController::clearPreview()
     m_model.setText1(QString());
     m_model.setGifPath(QString());
     m_model.prepareGifs({});
-    for (int panel = 1; panel <= 3; ++panel)
+    for (const int panel : { StatusPanel::Name, StatusPanel::Size, StatusPanel::Weight })
         m_model.setPanelText(panel, QString());
 }
 
@@ -373,7 +373,7 @@ void ViewerController::DeleteSelected()
         // Gone behind the list's back: the box comes over the folder as it
         // now is, so that the next command does not meet the same ghost.
         if (failure.number() == Failure::FileNotFound)
-            rereadShownFolder();
+            RereadShownFolder();
         throw;
     }
     m_model.refreshFiles();
@@ -418,7 +418,7 @@ void ViewerController::RenameSelected()
         // Gone behind the list's back: the box comes over the folder as it
         // now is, so that the next command does not meet the same ghost.
         if (failure.number() == Failure::FileNotFound)
-            rereadShownFolder();
+            RereadShownFolder();
         throw;
     }
     m_model.refreshFiles();
@@ -510,17 +510,18 @@ void ViewerController::DragPreview()
 void ViewerController::form1KeyDown(int keyCode, int shift)
 {
     runEvent([this, keyCode, shift] {
-        if (keyCode == KeyDelete)
+        if (keyCode == VirtualKey::Delete)
             DeleteSelected();
-        else if (keyCode == KeyF1)
+        else if (keyCode == VirtualKey::F1)
             ShowKeyHelp();
-        else if (keyCode == KeyF2)
+        else if (keyCode == VirtualKey::F2)
             RenameSelected();
-        else if (keyCode == KeyZ && shift == CtrlBit)
+        else if (keyCode == VirtualKey::Z && shift == ShiftBit::Ctrl)
             UndoDelete();
-        else if (keyCode == KeyC && shift == CtrlBit)
+        else if (keyCode == VirtualKey::C && shift == ShiftBit::Ctrl)
             CopySelected();
-        else if ((keyCode == KeyF10 && shift == ShiftBit) || (keyCode == KeyMenu && shift == 0))
+        else if ((keyCode == VirtualKey::F10 && shift == ShiftBit::Shift)
+            || (keyCode == VirtualKey::Menu && shift == 0))
             ShowFileMenuAtSelection();
     });
 }
@@ -545,7 +546,7 @@ void ViewerController::file1MouseDown(int button)
 
 void ViewerController::ShowFileMenu(int button)
 {
-    if (button == 2)
+    if (button == MouseButton::Right)
         m_model.popupMenu();
 }
 

@@ -19,20 +19,15 @@ class PlatformServices;
 // event: there the start sequence remembers it and goes on, and any other
 // event shows its description in a critical box and leaves the controls as
 // they were.
+//
+// Names: an event entry keeps the window's name for it (file1Click). An
+// operation, the whole of what one event or one step of the start and end
+// sequences does, is PascalCase (ShowPreview, UndoDelete, SaveLocation), and
+// so is FullPath, the selection's path under the name every operation knows
+// it by; a helper that operations share is camelCase (clearPreview).
 class ViewerController : public WindowEvents
 {
 public:
-    static constexpr int KeyDelete = 46;
-    static constexpr int KeyF1 = 112;
-    static constexpr int KeyF2 = 113;
-    static constexpr int KeyF10 = 121;
-    static constexpr int KeyC = 67;
-    static constexpr int KeyZ = 90;
-    static constexpr int KeyMenu = 93;
-    // Shift-state bits of a key-down event.
-    static constexpr int ShiftBit = 1;
-    static constexpr int CtrlBit = 2;
-
     ViewerController(WindowModel &model, PlatformServices &services,
         const PlatformFacts &facts = PlatformFacts::current());
 
@@ -66,8 +61,6 @@ public:
     QString parentFolder(const QString &folder) const;
 
 private:
-    // A name in the shown folder joined the way FullPath joins the selection.
-    QString pathInShownFolder(const QString &name) const;
     void ShowPreview();
     void DeleteSelected();
     void RenameSelected();
@@ -91,10 +84,13 @@ private:
     void SaveLocation();
     void SayFarewell();
 
-    void showFailure(const Failure &failure);
     // Brings both lists in line with the disk, keeping the selected file by
     // name; a vanished folder gives way to its nearest existing parent.
-    void rereadShownFolder();
+    void RereadShownFolder();
+
+    void showFailure(const Failure &failure);
+    // A name in the shown folder joined the way FullPath joins the selection.
+    QString pathInShownFolder(const QString &name) const;
     void moveToExistingParent();
     void selectAfterReread(int index);
     bool confirmRemoveForGood(const QString &path, const QString &name, const QString &reason);

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "WindowCodes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,7 +19,8 @@ public:
 
     virtual void form1Load() = 0;
     virtual void form1Unload() = 0;
-    // Called before the focused control gets the key.
+    // Called before the focused control gets the key; codes and bits as in
+    // WindowCodes.h.
     virtual void form1KeyDown(int keyCode, int shift) = 0;
     virtual void drive1Change() = 0;
     virtual void dir1Change() = 0;
@@ -116,7 +119,7 @@ public:
     // quick; whatever it had ready for any other file it lets go.
     virtual void prepareGifs(const QStringList &paths) = 0;
 
-    // SB1, panels 1 to 3
+    // SB1, panels 1 to 3 (StatusPanel)
     virtual void setPanelText(int panel, const QString &text) = 0;
 
     // mnuFILE

@@ -7,6 +7,7 @@
 #include "FolderReader.h"
 #include "PendingGifs.h"
 #include "VisibleName.h"
+#include "WindowCodes.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -75,11 +76,11 @@ int buttonNumber(Qt::MouseButton button)
 {
     switch (button) {
     case Qt::LeftButton:
-        return 1;
+        return MouseButton::Left;
     case Qt::RightButton:
-        return 2;
+        return MouseButton::Right;
     case Qt::MiddleButton:
-        return 4;
+        return MouseButton::Middle;
     default:
         return 0;
     }
@@ -298,7 +299,8 @@ void FileList::mousePressEvent(QMouseEvent *event)
     emit mouseButtonPressed(button);
     // Only a left press on an entry selects; the right button opens the menu
     // on the current selection, and a press on the empty area keeps it.
-    m_pressedOnEntry = button == 1 && indexAt(event->position().toPoint()).isValid();
+    m_pressedOnEntry
+        = button == MouseButton::Left && indexAt(event->position().toPoint()).isValid();
     m_pressPosition = event->position().toPoint();
     if (m_pressedOnEntry) {
         QListView::mousePressEvent(event);

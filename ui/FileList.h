@@ -48,7 +48,7 @@ signals:
     // The user selected an entry (click, arrow keys...), not for setListIndex.
     void selectionMade();
     void entryDoubleClicked();
-    // Any mouse button pressed on the list (1 left, 2 right, 4 middle); the
+    // Any mouse button pressed on the list, by its MouseButton number; the
     // right button never changes the selection.
     void mouseButtonPressed(int button);
     // The left button pressed on an entry moved far enough to start a drag.

@@ -42,12 +42,12 @@ namespace {
         { Qt::Key_Select, 41 },
         { Qt::Key_Print, 44 },
         { Qt::Key_Insert, 45 },
-        { Qt::Key_Delete, 46 },
+        { Qt::Key_Delete, VirtualKey::Delete },
         { Qt::Key_Help, 47 },
         { Qt::Key_Meta, 91 },
         { Qt::Key_Super_L, 91 },
         { Qt::Key_Super_R, 92 },
-        { Qt::Key_Menu, 93 },
+        { Qt::Key_Menu, VirtualKey::Menu },
         { Qt::Key_Sleep, 95 },
         { Qt::Key_NumLock, 144 },
         { Qt::Key_ScrollLock, 145 },
@@ -100,11 +100,11 @@ int fromQtKey(int key, Qt::KeyboardModifiers modifiers)
 {
     const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
     if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return keypad ? 96 + (key - Qt::Key_0) : 48 + (key - Qt::Key_0);
+        return (keypad ? VirtualKey::Keypad0 : VirtualKey::Digit0) + (key - Qt::Key_0);
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return 65 + (key - Qt::Key_A);
+        return VirtualKey::A + (key - Qt::Key_A);
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
+        return VirtualKey::F1 + (key - Qt::Key_F1);
     if (keypad) {
         if (const int code = lookUp(std::begin(KeypadKeys), std::end(KeypadKeys), key))
             return code;
@@ -116,11 +116,11 @@ int shiftState(Qt::KeyboardModifiers modifiers)
 {
     int shift = 0;
     if (modifiers.testFlag(Qt::ShiftModifier))
-        shift |= ShiftMask;
+        shift |= ShiftBit::Shift;
     if (modifiers.testFlag(Qt::ControlModifier))
-        shift |= CtrlMask;
+        shift |= ShiftBit::Ctrl;
     if (modifiers.testFlag(Qt::AltModifier))
-        shift |= AltMask;
+        shift |= ShiftBit::Alt;
     return shift;
 }
 

@@ -230,9 +230,9 @@ void FileCommandsTest::fileGoneMeanwhileRereadsTheList()
         expectConfirmation(path, PlatformServices::Ok);
     m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     if (rename)
-        m_rig->controller.form1KeyDown(ViewerController::KeyF2, 0);
+        m_rig->controller.form1KeyDown(VirtualKey::F2, 0);
     else
-        m_rig->controller.form1KeyDown(ViewerController::KeyDelete, 0);
+        m_rig->controller.form1KeyDown(VirtualKey::Delete, 0);
 
     QStringList remaining = names(4);
     remaining.removeAt(index);
@@ -294,13 +294,13 @@ void FileCommandsTest::undoPutsBackTheLastTrashedAndSelectsIt()
 {
     startWith(names(5), 1);
     expectConfirmation(Folder + QStringLiteral("/f1.gif"), PlatformServices::Ok);
-    m_rig->controller.form1KeyDown(ViewerController::KeyDelete, 0);
+    m_rig->controller.form1KeyDown(VirtualKey::Delete, 0);
     m_rig->model.userClickFile(2); // f3.gif
     expectConfirmation(Folder + QStringLiteral("/f3.gif"), PlatformServices::Ok);
-    m_rig->controller.form1KeyDown(ViewerController::KeyDelete, 0);
+    m_rig->controller.form1KeyDown(VirtualKey::Delete, 0);
     QCOMPARE(m_rig->model.files(), (QStringList { "f0.gif", "f2.gif", "f4.gif" }));
 
-    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
 
     const QString back = Folder + QStringLiteral("/f3.gif");
     QCOMPARE(m_rig->services.restored(), QStringList { back });
@@ -310,7 +310,7 @@ void FileCommandsTest::undoPutsBackTheLastTrashedAndSelectsIt()
     QCOMPARE(m_rig->model.panelText(1), QStringLiteral("F3.GIF"));
 
     // Only the last delete: f1.gif stays in the trash.
-    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
     QCOMPARE(m_rig->services.restored(), QStringList { back });
     QVERIFY(!m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
 }
@@ -324,7 +324,7 @@ void FileCommandsTest::undoFollowsTheFileToItsFolder()
     m_rig->controller.mnuDelClick();
     m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
 
-    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
 
     QCOMPARE(m_rig->model.dirPath(), Folder);
     QCOMPARE(m_rig->model.files(), names(3));
@@ -346,7 +346,7 @@ void FileCommandsTest::undoWithTheNameTakenMovesNothing()
 
     m_rig->services.expectMessage(QString::fromUtf8("Nom déjà pris : ") + path,
         PlatformServices::Critical, QStringLiteral("Vimbrel"));
-    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
 
     QVERIFY(m_rig->services.restored().isEmpty());
     QCOMPARE(m_rig->disk.file(path).length, 7);
@@ -354,7 +354,7 @@ void FileCommandsTest::undoWithTheNameTakenMovesNothing()
     QCOMPARE(m_rig->model.listIndex(), 0);
 
     m_rig->disk.removeFile(path);
-    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
     QCOMPARE(m_rig->services.restored(), QStringList { path });
     QCOMPARE(m_rig->disk.file(path).length, 1000);
     QCOMPARE(m_rig->model.listIndex(), 1);
@@ -378,7 +378,7 @@ void FileCommandsTest::nothingToUndoAfterADeleteForGood()
     m_rig->controller.mnuDelClick();
     m_rig->services.stopFailing(ScriptedServices::Operation::Trash);
 
-    m_rig->controller.form1KeyDown(ViewerController::KeyZ, ViewerController::CtrlBit);
+    m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
 
     QVERIFY(m_rig->services.restored().isEmpty());
     QCOMPARE(m_rig->model.files(), QStringList { QStringLiteral("f2.gif") });
@@ -568,10 +568,10 @@ void FileCommandsTest::commandsWithNothingSelectedDoNothing_data()
     QTest::addColumn<bool>("byMenu");
     QTest::addColumn<int>("keyCode");
 
-    QTest::newRow("mnuDEL") << true << ViewerController::KeyDelete;
-    QTest::newRow("mnuREN") << true << ViewerController::KeyF2;
-    QTest::newRow("Delete key") << false << ViewerController::KeyDelete;
-    QTest::newRow("F2 key") << false << ViewerController::KeyF2;
+    QTest::newRow("mnuDEL") << true << VirtualKey::Delete;
+    QTest::newRow("mnuREN") << true << VirtualKey::F2;
+    QTest::newRow("Delete key") << false << VirtualKey::Delete;
+    QTest::newRow("F2 key") << false << VirtualKey::F2;
 }
 
 // With nothing selected the path names the folder itself: neither command
@@ -588,7 +588,7 @@ void FileCommandsTest::commandsWithNothingSelectedDoNothing()
 
     if (!byMenu)
         m_rig->controller.form1KeyDown(keyCode, 0);
-    else if (keyCode == ViewerController::KeyDelete)
+    else if (keyCode == VirtualKey::Delete)
         m_rig->controller.mnuDelClick();
     else
         m_rig->controller.mnuRenClick();

@@ -98,8 +98,8 @@ void KeysMouseMenuTest::commandKeysWhateverTheShiftState_data()
         int code;
         const char *name;
         Command command;
-    } keys[] = { { ViewerController::KeyDelete, "Delete", Delete },
-        { ViewerController::KeyF1, "F1", Help }, { ViewerController::KeyF2, "F2", Rename } };
+    } keys[] = { { VirtualKey::Delete, "Delete", Delete }, { VirtualKey::F1, "F1", Help },
+        { VirtualKey::F2, "F2", Rename } };
     for (const auto &key : keys) {
         for (int shift = 0; shift <= 7; ++shift)
             QTest::addRow("%s, shift %d", key.name, shift) << key.code << shift << int(key.command);
