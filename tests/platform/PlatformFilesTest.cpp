@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <functional>
+
 #ifndef Q_OS_WIN
+#include "TrashUnix.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -40,6 +44,10 @@ private slots:
     void restoreNeverReplaces();
     void trashRefusals_data();
     void trashRefusals();
+    void volumeTrashTakesOnlyTheUsersOwnFolders_data();
+    void volumeTrashTakesOnlyTheUsersOwnFolders();
+    void trashRecordNamesTheFile_data();
+    void trashRecordNamesTheFile();
     void deleteForGoodRemoves();
     void deleteRefusals_data();
     void deleteRefusals();
@@ -333,18 +341,37 @@ void PlatformFilesTest::restoreNeverReplaces()
     QVERIFY(QFile::exists(trashed.infoPath));
 }
 
+// Puts an obstacle in the way of the trash under the data home `dataHome`.
+using TrashBlocker = std::function<void(const QString &dataHome)>;
+Q_DECLARE_METATYPE(TrashBlocker)
+
 void PlatformFilesTest::trashRefusals_data()
 {
-    QTest::addColumn<QString>("blocked"); // relative to the data home
+    QTest::addColumn<TrashBlocker>("block");
+    QTest::addColumn<bool>("byPermission"); // root walks through it
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("data home is a file") << ""
-                                         << "« %1 » n'est pas un dossier.";
-    QTest::newRow("Trash is a file") << "Trash"
-                                     << "« %1/Trash » n'est pas un dossier.";
+    const auto fileAt = [](const QString &relative) {
+        return TrashBlocker([relative](const QString &dataHome) {
+            QFile blocker(relative.isEmpty() ? dataHome : dataHome + QLatin1Char('/') + relative);
+            QVERIFY(QDir().mkpath(QFileInfo(blocker.fileName()).path()));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        });
+    };
+    QTest::newRow("data home is a file")
+        << fileAt(QString()) << false << QString::fromUtf8("« %1 » n'est pas un dossier.");
+    QTest::newRow("Trash is a file") << fileAt(QStringLiteral("Trash")) << false
+                                     << QString::fromUtf8("« %1/Trash » n'est pas un dossier.");
     QTest::newRow("Trash/files is read-only")
-        << "Trash/files"
-        << "le dossier « %1/Trash/files » ne peut pas servir de corbeille (accès refusé).";
+        << TrashBlocker([](const QString &dataHome) {
+               QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/Trash/files")));
+               QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/Trash/info")));
+               QVERIFY(QFile(dataHome + QStringLiteral("/Trash/files"))
+                           .setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+           })
+        << true
+        << QString::fromUtf8(
+               "le dossier « %1/Trash/files » ne peut pas servir de corbeille (accès refusé).");
 }
 
 // When the trash cannot take the file the caller is told why, and the file
@@ -354,29 +381,22 @@ void PlatformFilesTest::trashRefusals()
 #ifdef Q_OS_WIN
     QSKIP("the recycle bin is the real user's");
 #else
-    QFETCH(QString, blocked);
+    QFETCH(TrashBlocker, block);
+    QFETCH(bool, byPermission);
     QFETCH(QString, reason);
+    if (byPermission && ::geteuid() == 0)
+        QSKIP("permission bits do not stop root");
 
     const QString dataHome = path(QStringLiteral("data"));
-    const bool readOnly = blocked == QLatin1String("Trash/files");
-    if (readOnly && ::geteuid() == 0)
-        QSKIP("permission bits do not stop root");
-    if (readOnly) {
-        QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/Trash/files")));
-        QVERIFY(QDir().mkpath(dataHome + QStringLiteral("/Trash/info")));
-        QVERIFY(QFile(dataHome + QStringLiteral("/Trash/files"))
-                    .setPermissions(QFile::ReadOwner | QFile::ExeOwner));
-    } else {
-        QFile blocker(blocked.isEmpty() ? dataHome : dataHome + QLatin1Char('/') + blocked);
-        QVERIFY(QDir().mkpath(QFileInfo(blocker.fileName()).path()));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-    }
     const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
     const auto restore = qScopeGuard([&] {
         qputenv("XDG_DATA_HOME", savedDataHome);
         QFile(dataHome + QStringLiteral("/Trash/files"))
             .setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
+    block(dataHome);
+    if (QTest::currentTestFailed())
+        return;
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
     const QString workingFolder = enterEmptyWorkingFolder();
     const auto back = qScopeGuard([&] { QDir::setCurrent(m_savedWorkingFolder); });
@@ -391,9 +411,252 @@ void PlatformFilesTest::trashRefusals()
     }
     QCOMPARE(contentOf(filePath), QByteArray("GIF89a b"));
     QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
-    if (readOnly)
-        QCOMPARE(
-            QDir(dataHome + QStringLiteral("/Trash/info")).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(dataHome + QStringLiteral("/Trash/info")).entryList(QDir::Files), QStringList());
+#endif
+}
+
+#ifndef Q_OS_WIN
+namespace {
+
+void makeFolder(const QString &folder, mode_t mode)
+{
+    QVERIFY2(QDir().mkpath(folder), qPrintable(folder));
+    // Set after making: the umask would take bits away.
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode), 0);
+}
+
+void makeLink(const QString &target, const QString &link)
+{
+    QCOMPARE(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+}
+
+// Only root can do it, which is why the rows that need it skip elsewhere.
+void giveAway(const QString &folder)
+{
+    QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+}
+
+QString uidText()
+{
+    return QString::number(::getuid());
+}
+
+} // namespace
+#endif
+
+// Prepares the volume's top folder `top` as an administrator or another user
+// left it; `loot` is that user's folder, open to all, with files/ and info/.
+using VolumePlant = std::function<void(const QString &top, const QString &loot)>;
+Q_DECLARE_METATYPE(VolumePlant)
+
+void PlatformFilesTest::volumeTrashTakesOnlyTheUsersOwnFolders_data()
+{
+#ifndef Q_OS_WIN
+    QTest::addColumn<VolumePlant>("plant");
+    QTest::addColumn<bool>("foreignOwner"); // only root can give a folder away
+    QTest::addColumn<QString>("landing"); // relative to the top; empty when refused
+    QTest::addColumn<QString>("reason");
+
+    const QString own = QStringLiteral(".Trash-") + uidText();
+    const QString shared = QStringLiteral(".Trash/") + uidText();
+    const auto trashAt = [](const QString &top, const QString &folder, mode_t mode) {
+        makeFolder(top + QLatin1Char('/') + folder, mode);
+        makeFolder(top + QLatin1Char('/') + folder + QStringLiteral("/files"), 0700);
+        makeFolder(top + QLatin1Char('/') + folder + QStringLiteral("/info"), 0700);
+    };
+    const auto refusal = [](const QString &folder, const char *why) {
+        return QString::fromUtf8("le dossier « %top/%1 » ne peut pas servir de corbeille (%2).")
+            .arg(folder, QString::fromUtf8(why));
+    };
+
+    QTest::newRow("nothing yet: .Trash-$uid made")
+        << VolumePlant([](const QString &, const QString &) {}) << false << own << QString();
+    QTest::newRow(".Trash-$uid ready") << VolumePlant(
+        [own, trashAt](const QString &top, const QString &) { trashAt(top, own, 0700); })
+                                       << false << own << QString();
+    QTest::newRow("sticky .Trash: $uid made in it") << VolumePlant(
+        [](const QString &top, const QString &) {
+            makeFolder(top + QStringLiteral("/.Trash"), 01777);
+        }) << false << shared << QString();
+    QTest::newRow("sticky .Trash with $uid ready") << VolumePlant(
+        [shared, trashAt](const QString &top, const QString &) {
+            makeFolder(top + QStringLiteral("/.Trash"), 01777);
+            trashAt(top, shared, 0700);
+        }) << false << shared << QString();
+
+    // A shared trash that fails a check is passed over for the user's own.
+    QTest::newRow(".Trash without the sticky bit") << VolumePlant(
+        [](const QString &top, const QString &) {
+            makeFolder(top + QStringLiteral("/.Trash"), 0777);
+        }) << false << own << QString();
+    QTest::newRow(".Trash a link to a sticky folder") << VolumePlant(
+        [](const QString &top, const QString &loot) {
+            makeFolder(loot + QStringLiteral("/sticky"), 01777);
+            makeLink(loot + QStringLiteral("/sticky"), top + QStringLiteral("/.Trash"));
+        }) << false << own << QString();
+    QTest::newRow(".Trash/$uid a link to another's folder") << VolumePlant(
+        [](const QString &top, const QString &loot) {
+            makeFolder(top + QStringLiteral("/.Trash"), 01777);
+            makeLink(loot, top + QStringLiteral("/.Trash/") + uidText());
+        }) << false << own << QString();
+    QTest::newRow(".Trash/$uid another user's") << VolumePlant(
+        [shared, trashAt](const QString &top, const QString &) {
+            makeFolder(top + QStringLiteral("/.Trash"), 01777);
+            trashAt(top, shared, 0700);
+            giveAway(top + QLatin1Char('/') + shared);
+        }) << true << own << QString();
+    QTest::newRow(".Trash/$uid open to others") << VolumePlant(
+        [shared, trashAt](const QString &top, const QString &) {
+            makeFolder(top + QStringLiteral("/.Trash"), 01777);
+            trashAt(top, shared, 0777);
+        }) << false << own << QString();
+
+    // The user's own trash is the last one: when it fails, none is left.
+    QTest::newRow(".Trash-$uid a link to another's folder") << VolumePlant(
+        [own](const QString &top, const QString &loot) {
+            makeLink(loot, top + QLatin1Char('/') + own);
+        }) << false << QString() << refusal(own, "c'est un lien symbolique");
+    QTest::newRow("both planted") << VolumePlant([own](const QString &top, const QString &loot) {
+        makeFolder(top + QStringLiteral("/.Trash"), 01777);
+        makeLink(loot, top + QStringLiteral("/.Trash/") + uidText());
+        makeLink(loot, top + QLatin1Char('/') + own);
+    }) << false << QString() << refusal(own, "c'est un lien symbolique");
+    QTest::newRow(".Trash-$uid another user's") << VolumePlant(
+        [own, trashAt](const QString &top, const QString &) {
+            trashAt(top, own, 0700);
+            giveAway(top + QLatin1Char('/') + own);
+        }) << true << QString() << refusal(own, "il appartient à un autre utilisateur");
+    QTest::newRow(".Trash-$uid open to others")
+        << VolumePlant(
+               [own, trashAt](const QString &top, const QString &) { trashAt(top, own, 0777); })
+        << false << QString() << refusal(own, "d'autres utilisateurs peuvent y écrire");
+    QTest::newRow(".Trash-$uid a file") << VolumePlant([own](const QString &top, const QString &) {
+        QFile file(top + QLatin1Char('/') + own);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }) << false << QString() << QString::fromUtf8("« %top/%1 » n'est pas un dossier.").arg(own);
+    QTest::newRow("files/ a link to another's folder") << VolumePlant(
+        [own](const QString &top, const QString &loot) {
+            makeFolder(top + QLatin1Char('/') + own, 0700);
+            makeLink(loot + QStringLiteral("/files"), top + QLatin1Char('/') + own + "/files");
+        }) << false << QString() << refusal(own + "/files", "c'est un lien symbolique");
+    QTest::newRow("files/ open to others")
+        << VolumePlant([own, trashAt](const QString &top, const QString &) {
+               trashAt(top, own, 0700);
+               makeFolder(top + QLatin1Char('/') + own + "/files", 0777);
+           })
+        << false << QString() << refusal(own + "/files", "d'autres utilisateurs peuvent y écrire");
+    QTest::newRow("info/ another user's") << VolumePlant(
+        [own, trashAt](const QString &top, const QString &) {
+            trashAt(top, own, 0700);
+            giveAway(top + QLatin1Char('/') + own + "/info");
+        }) << true << QString() << refusal(own + "/info", "il appartient à un autre utilisateur");
+#endif
+}
+
+// On a volume other users can write, only a trash folder that is really the
+// user's takes the file (where it went before when it is); anything else
+// leaves the file where it was, so the user is asked about deleting for good.
+// Nothing ever reaches the other user's folder.
+void PlatformFilesTest::volumeTrashTakesOnlyTheUsersOwnFolders()
+{
+#ifdef Q_OS_WIN
+    QSKIP("no volume trash folders on Windows");
+#else
+    QFETCH(VolumePlant, plant);
+    QFETCH(bool, foreignOwner);
+    QFETCH(QString, landing);
+    QFETCH(QString, reason);
+    if (foreignOwner && ::geteuid() != 0)
+        QSKIP("only root can give a folder to another user (the root run covers this)");
+
+    const QString top = path(QStringLiteral("volume"));
+    const QString loot = path(QStringLiteral("loot"));
+    makeFolder(top, 01777);
+    makeFolder(top + QStringLiteral("/private"), 0700);
+    for (const char *folder : { "", "/files", "/info" })
+        makeFolder(loot + QLatin1String(folder), 0777);
+    plant(top, loot);
+    if (QTest::currentTestFailed())
+        return;
+    const QString filePath = write(QStringLiteral("volume/private/secret.gif"), "GIF89a secret");
+    const auto landed = [&] {
+        return QDir(loot + QStringLiteral("/files"))
+                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+            + QDir(loot + QStringLiteral("/info"))
+                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    };
+
+    if (landing.isEmpty()) {
+        try {
+            Trash::moveToVolumeTrash(filePath, top);
+            QFAIL("the trash took the file");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.number(), int(Failure::TrashUnavailable));
+            QCOMPARE(failure.description(), reason.replace(QLatin1String("%top"), top));
+        }
+        QCOMPARE(contentOf(filePath), QByteArray("GIF89a secret"));
+        QCOMPARE(landed(), QStringList());
+        return;
+    }
+
+    const QString trash = top + QLatin1Char('/') + landing;
+    const TrashedFile trashed = Trash::moveToVolumeTrash(filePath, top);
+    QVERIFY(!QFile::exists(filePath));
+    QCOMPARE(trashed.trashedPath, trash + QStringLiteral("/files/secret.gif"));
+    QCOMPARE(trashed.infoPath, trash + QStringLiteral("/info/secret.gif.trashinfo"));
+    QCOMPARE(contentOf(trashed.trashedPath), QByteArray("GIF89a secret"));
+    QVERIFY(contentOf(trashed.infoPath).contains("\nPath=private/secret.gif\n"));
+    QCOMPARE(landed(), QStringList());
+    for (const QString &folder :
+        { trash, trash + QStringLiteral("/files"), trash + QStringLiteral("/info") }) {
+        struct stat info;
+        QCOMPARE(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY2(S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && !(info.st_mode & 077),
+            qPrintable(folder));
+    }
+
+    // The undo still finds it.
+    m_services.restoreFromTrash(trashed);
+    QCOMPARE(contentOf(filePath), QByteArray("GIF89a secret"));
+    QVERIFY(!QFile::exists(trashed.trashedPath));
+    QVERIFY(!QFile::exists(trashed.infoPath));
+#endif
+}
+
+void PlatformFilesTest::trashRecordNamesTheFile_data()
+{
+    QTest::addColumn<QString>("absolutePath");
+    QTest::addColumn<QString>("top"); // empty for the home trash
+    QTest::addColumn<QByteArray>("recorded");
+
+    QTest::newRow("home trash: the whole path")
+        << QString::fromUtf8("/home/élodie/Mes GIFs/été.gif") << QString()
+        << QByteArray("/home/%C3%A9lodie/Mes%20GIFs/%C3%A9t%C3%A9.gif");
+    QTest::newRow("volume trash: from the top")
+        << QString::fromUtf8("/media/clé USB/gifs/a b.gif") << QString::fromUtf8("/media/clé USB")
+        << QByteArray("gifs/a%20b.gif");
+    QTest::newRow("volume at the root")
+        << QStringLiteral("/srv/anim/c.gif") << QStringLiteral("/") << QByteArray("srv/anim/c.gif");
+    QTest::newRow("plain characters stay as they are")
+        << QStringLiteral("/mnt/disk/x-y_z.~1.gif") << QStringLiteral("/mnt/disk")
+        << QByteArray("x-y_z.~1.gif");
+}
+
+// Another file manager restores from this record, so it must say where the
+// file was in the words the trash's rules use.
+void PlatformFilesTest::trashRecordNamesTheFile()
+{
+#ifdef Q_OS_WIN
+    QSKIP("the recycle bin keeps its own records");
+#else
+    QFETCH(QString, absolutePath);
+    QFETCH(QString, top);
+    QFETCH(QByteArray, recorded);
+
+    const QDateTime deletion(QDate(2026, 7, 14), QTime(9, 5, 3));
+    QCOMPARE(Trash::recordOf(absolutePath, top, deletion),
+        QByteArray("[Trash Info]\nPath=") + recorded + "\nDeletionDate=2026-07-14T09:05:03\n");
 #endif
 }
 
