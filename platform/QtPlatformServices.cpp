@@ -2,6 +2,7 @@
 
 #include "QtPlatformServices.h"
 
+#include "FixedSizeWindows.h"
 #include "PlatformFiles.h"
 #include "Trash.h"
 #include "Version.h"
@@ -170,6 +171,7 @@ void QtPlatformServices::prepareApplication(QApplication &application)
     // Ties the window to the installed desktop entry: its icon and name in
     // the task switcher, and the Wayland application id.
     QGuiApplication::setDesktopFileName(QStringLiteral(VIMBREL_APP_ID));
+    application.installEventFilter(new FixedSizeWindows(&application));
 
     // A deployed program carries its translations next to itself.
     const QStringList folders = {

@@ -12,7 +12,8 @@ class QtPlatformServices : public PlatformServices
 {
 public:
     // Before the first window: Qt's own dialogs speak French like the rest of
-    // the program, whatever the user's locale.
+    // the program, whatever the user's locale, and no window of fixed size
+    // stays maximized.
     static void prepareApplication(QApplication &application);
 
     int messageBox(const QString &text, int style, const QString &title) override;

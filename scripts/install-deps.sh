@@ -2,16 +2,21 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Vimbrel needs that this machine lacks.
 #   scripts/install-deps.sh         to build and run the program
-#   scripts/install-deps.sh --test  also what the tests need (X server, fuzzing,
-#                                   validators of the desktop files)
+#   scripts/install-deps.sh --test  also what the tests need (X server, Wayland
+#                                   compositor, AT-SPI, fuzzing, validators of
+#                                   the desktop files)
 #   scripts/install-deps.sh --package  also what `cpack -G DEB` needs
 set -eu
 
-packages="cmake g++ make qt6-base-dev qt6-translations-l10n libgif-dev xdg-utils fonts-dejavu-core"
+# qt6-wayland: without it the program cannot start where Wayland is the only
+# display.
+packages="cmake g++ make qt6-base-dev qt6-translations-l10n qt6-wayland libgif-dev xdg-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages xvfb xauth xdotool x11-utils imagemagick clang clang-format libclang-rt-14-dev python3 openbox xfonts-base desktop-file-utils appstream xclip"
   # The Windows compile check: a MinGW compiler and resource compiler.
   packages="$packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
+  # The Wayland test's compositor, and the accessible tree read over AT-SPI.
+  packages="$packages weston dbus-daemon at-spi2-core python3-pyatspi"
 fi
 if [ "${1:-}" = "--package" ]; then
   packages="$packages dpkg-dev file"
