@@ -67,9 +67,11 @@ void FixedSizeWindows::watch(QWidget *window)
 
 void FixedSizeWindows::maximizeAsked(QWidget *window)
 {
-    if (m_lifted.contains(window) || window->minimumSize() != window->maximumSize())
-        return;
-    m_lifted.insert(window, window->size());
+    if (!m_lifted.contains(window)) {
+        if (window->minimumSize() != window->maximumSize())
+            return;
+        m_lifted.insert(window, window->size());
+    }
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
@@ -89,8 +91,11 @@ void FixedSizeWindows::stateApplied(QWindow *handle)
                     guardedHandle->windowStates() & ~Qt::WindowMaximized);
         });
     } else {
-        QTimer::singleShot(0, window, [this, guarded] {
-            if (guarded && m_lifted.contains(guarded))
+        // Not while a newer maximize is on its way.
+        QPointer<QWindow> guardedHandle(handle);
+        QTimer::singleShot(0, window, [this, guarded, guardedHandle] {
+            if (guarded && guardedHandle && m_lifted.contains(guarded)
+                && !guardedHandle->windowStates().testFlag(Qt::WindowMaximized))
                 guarded->setFixedSize(m_lifted.take(guarded));
         });
     }
