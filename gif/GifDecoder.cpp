@@ -11,14 +11,6 @@ namespace vimbrel {
 
 namespace {
 
-    int readData(GifFileType *gif, GifByteType *data, int size)
-    {
-        if (size <= 0)
-            return 0;
-        auto *source = static_cast<GifSource *>(gif->UserData);
-        return static_cast<int>(source->read(data, static_cast<std::size_t>(size)));
-    }
-
     GifRect clipped(const GifRect &rect, int width, int height)
     {
         const int left = std::max(rect.x, 0);
@@ -137,6 +129,20 @@ void GifDecoder::close()
     m_replayNext = 0;
 }
 
+int GifDecoder::readInput(GifFileType *gif, unsigned char *data, int size)
+{
+    if (size <= 0)
+        return 0;
+    auto *decoder = static_cast<GifDecoder *>(gif->UserData);
+    const std::size_t got = decoder->m_source.read(data, static_cast<std::size_t>(size));
+    decoder->m_lastReadSize = size;
+    if (got > 0) {
+        decoder->m_bytesRead += got;
+        decoder->m_lastByte = data[got - 1];
+    }
+    return static_cast<int>(got);
+}
+
 bool GifDecoder::isOpen() const
 {
     return m_gif != nullptr;
@@ -176,7 +182,8 @@ GifDecoder::Status GifDecoder::start()
         m_gif = nullptr;
     }
     int error = 0;
-    m_gif = DGifOpen(&m_source, readData, &error);
+    m_bytesRead = 0;
+    m_gif = DGifOpen(this, readInput, &error);
     if (!m_gif)
         return Status::NotGif;
 
@@ -265,8 +272,13 @@ GifDecoder::Status GifDecoder::streamNext()
 
 GifDecoder::Status GifDecoder::readImage()
 {
-    if (DGifGetImageDesc(m_gif) == GIF_ERROR)
-        return Status::EndOfStream;
+    const std::uint64_t descriptorAt = m_bytesRead;
+    int wideCodeSize = 0;
+    if (DGifGetImageDesc(m_gif) == GIF_ERROR) {
+        wideCodeSize = wideCodeSizeRead(descriptorAt);
+        if (wideCodeSize == 0)
+            return Status::EndOfStream;
+    }
     // giflib keeps a record of every image read so far; playback needs none
     // of them, and a file of a million tiny images would grow it unbounded.
     GifFreeSavedImages(m_gif);
@@ -300,6 +312,8 @@ GifDecoder::Status GifDecoder::readImage()
     const DataRead read = readImageData(drawn);
     if (read == DataRead::Cancelled)
         return Status::Cancelled;
+    if (wideCodeSize != 0)
+        m_codeSize = wideCodeSize;
     // A later image cut off by the end of the file is not shown; the first
     // one is, as far as it arrived, since there is nothing else to show.
     if (read == DataRead::Cut && m_frameIndex >= 0)
@@ -340,6 +354,24 @@ GifDecoder::Status GifDecoder::readImage()
         m_cache.drop();
     m_cache.checkBudget(m_source.readFraction());
     return Status::Ok;
+}
+
+// giflib refuses a minimum code size over 8, which browsers decode, once it
+// has read the whole descriptor and the code size itself, and leaves the
+// image ready for its data to be read. That case, and no read that failed,
+// is when exactly the descriptor, its colour table and one byte more were
+// read, that byte on its own (a colour table cut short ends in a read of 3).
+int GifDecoder::wideCodeSizeRead(std::uint64_t descriptorAt) const
+{
+    if (m_lastReadSize != 1)
+        return 0;
+    const ColorMapObject *local = m_gif->Image.ColorMap;
+    const std::uint64_t tableBytes = local ? 3 * std::uint64_t(local->ColorCount) : 0;
+    if (m_bytesRead - descriptorAt != DescriptorBytes + tableBytes + 1)
+        return 0;
+    if (m_lastByte <= 8 || m_lastByte > LzwDecoder::MaxCodeSizeLimit)
+        return 0;
+    return m_lastByte;
 }
 
 void GifDecoder::saveForPrevious(const GifRect &area)

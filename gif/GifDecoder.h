@@ -113,6 +113,9 @@ private:
     using Disposal = GifDisposal;
     enum class DataRead { Complete, Cut, Cancelled };
 
+    // giflib's input: the source, noting what giflib asked for and got.
+    static int readInput(GifFileType *gif, unsigned char *data, int size);
+    int wideCodeSizeRead(std::uint64_t descriptorAt) const;
     Status start();
     Status streamNext();
     Status replayNext();
@@ -127,8 +130,15 @@ private:
     void disposePrevious();
     bool cancelled() const;
 
+    // The image descriptor after its separator: position, size, flags.
+    static constexpr std::uint64_t DescriptorBytes = 9;
+
     GifSource m_source;
     GifFileType *m_gif = nullptr;
+    // What giflib read since the stream's start, and its last request.
+    std::uint64_t m_bytesRead = 0;
+    int m_lastReadSize = 0;
+    std::uint8_t m_lastByte = 0;
     const std::atomic<bool> *m_cancel = nullptr;
 
     int m_width = 0;

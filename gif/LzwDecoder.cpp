@@ -40,8 +40,10 @@ bool LzwDecoder::start(int minCodeSize, std::size_t pixelCount)
 
     m_minCodeSize = unsigned(minCodeSize);
     m_clearCode = 1u << minCodeSize;
+    // Past a code size of 8 there are more literal codes than indices: each
+    // stands for its low byte, as in browsers' tables of one byte per code.
     for (std::uint32_t code = 0; code < m_clearCode; ++code) {
-        m_position[code] = code;
+        m_position[code] = code & (LiteralArea - 1);
         m_length[code] = 1;
     }
     // Length 0 marks the two codes that are not strings.
@@ -97,6 +99,13 @@ LzwDecoder::State LzwDecoder::decode(const std::uint8_t *data, std::size_t size)
     for (;;) {
         if (bitCount < codeSize) {
             if (inEnd - in >= 8) {
+                // One unaligned load and no loop over bytes: only the whole
+                // bytes that fit above the bits held count as read, which
+                // leaves 56 to 63 bits held, the count that setting the bits
+                // of 56 gives (bitCount is below 12). The byte cut off at the
+                // top stays uncounted in the buffer; the next load ORs that
+                // same byte over it at the same place, so the bits above the
+                // count never need clearing.
                 bits |= loadLittleEndian64(in) << bitCount;
                 in += (63 - bitCount) >> 3;
                 bitCount |= 56;

@@ -15,6 +15,9 @@ namespace vimbrel {
 // code stays frozen and decoding goes on (a "deferred clear"); codes past the
 // image's last pixel are ignored; data that stops early, reaches the end code
 // early or holds a code not yet defined leaves the pixels decoded so far.
+// A minimum code size above 8 (up to 11, so that codes start at 12 bits) is
+// decoded too, as Firefox and WebKit do: their table holds a byte per entry,
+// so a literal code gives its low byte as the index.
 //
 // Each table entry is the place in the output where its string was written,
 // and its length: a code is one forward copy out of earlier output, with no
@@ -30,9 +33,10 @@ public:
         BadCode, // a code the table does not hold yet
     };
 
-    // Smallest and largest minimum code size a GIF image may declare.
+    // Smallest and largest minimum code size decoded. GIF89a allows up to 8;
+    // 11 is the most that still leaves the first codes within 12 bits.
     static constexpr int MinCodeSizeLimit = 0;
-    static constexpr int MaxCodeSizeLimit = 8;
+    static constexpr int MaxCodeSizeLimit = 11;
 
     // Starts an image of pixelCount pixels; false for a code size out of range.
     bool start(int minCodeSize, std::size_t pixelCount);

@@ -5,6 +5,7 @@
 // cannot show before spending memory on it.
 #include "GifDecoder.h"
 #include "GifWriter.h"
+#include "GiflibReference.h"
 
 #include <gif_lib.h>
 
@@ -161,6 +162,8 @@ private slots:
     void truncatedFilePlaysCompleteFrames();
     void deferredClearIsDecoded_data();
     void deferredClearIsDecoded();
+    void wideCodeSizesAreDecoded_data();
+    void wideCodeSizesAreDecoded();
     void screenWithoutImagesIsTransparent_data();
     void screenWithoutImagesIsTransparent();
     void imageWithoutAreaKeepsTheCanvas();
@@ -506,6 +509,87 @@ void GifDecoderTest::deferredClearIsDecoded()
                 QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
     QCOMPARE(decoder.decodeNext(), Status::Ok);
     QCOMPARE(pixelAt(decoder, 0, 0), Blue);
+}
+
+void GifDecoderTest::wideCodeSizesAreDecoded_data()
+{
+    QTest::addColumn<int>("codeSize");
+    QTest::addColumn<bool>("local");
+    QTest::addColumn<bool>("interlaced");
+    QTest::addColumn<bool>("deferredClear");
+    QTest::addColumn<bool>("drawn");
+    // Four colours need a code size of 2; encoders may still write more.
+    QTest::newRow("code size 8") << 8 << false << false << false << true;
+    QTest::newRow("code size 9") << 9 << false << false << false << true;
+    QTest::newRow("code size 10") << 10 << false << false << false << true;
+    QTest::newRow("code size 11") << 11 << false << false << false << true;
+    QTest::newRow("code size 11, local colours") << 11 << true << false << false << true;
+    QTest::newRow("code size 11, interlaced, frozen table") << 11 << false << true << true << true;
+    // 13-bit codes: not drawn, as in Chromium.
+    QTest::newRow("code size 12") << 12 << false << false << false << false;
+}
+
+void GifDecoderTest::wideCodeSizesAreDecoded()
+{
+    // An image whose minimum code size is larger than its colours need, up
+    // to 11, is drawn as browsers draw it, pixel for pixel; the next image
+    // of the file still reads.
+    QFETCH(int, codeSize);
+    QFETCH(bool, local);
+    QFETCH(bool, interlaced);
+    QFETCH(bool, deferredClear);
+    QFETCH(bool, drawn);
+    const int width = 120;
+    const int height = 90;
+    GifImage image = solid(0, 0, width, height, 0);
+    std::uint32_t seed = 11;
+    for (auto &index : image.indices) {
+        seed = seed * 1103515245u + 12345u;
+        index = std::uint8_t((seed >> 16) % 4);
+    }
+    image.interlaced = interlaced;
+    if (local)
+        image.localColours = { Palette[3], Palette[2], Palette[1], Palette[0] };
+    std::vector<std::uint8_t> stored;
+    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
+        const int start[] = { 0, 4, 2, 1 };
+        const int step[] = { 8, 8, 4, 2 };
+        for (int row = interlaced ? start[pass] : 0; row < height;
+             row += interlaced ? step[pass] : 1)
+            stored.insert(stored.end(), image.indices.begin() + row * width,
+                image.indices.begin() + (row + 1) * width);
+    }
+    vimbrel::testing::LzwOptions options;
+    options.deferredClear = deferredClear;
+    options.frozenCodes = deferredClear ? 400 : -1;
+    GifWriter writer(width, height, Palette);
+    writer.addEncodedImage(image, codeSize, GifWriter::encodeLzw(stored, codeSize, options));
+    writer.addImage(solid(0, 0, 1, 1, 3));
+    const auto &bytes = writer.finish();
+
+    GifDecoder decoder;
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    if (!drawn) {
+        QCOMPARE(canvasImage(decoder), blank(width, height));
+        return;
+    }
+    const std::uint32_t global[] = { Black, Red, Green, Blue };
+    const std::uint32_t reversed[] = { Blue, Green, Red, Black };
+    const std::uint32_t *colours = local ? reversed : global;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixelAt(decoder, x, y) != colours[image.indices[std::size_t(y * width + x)]])
+                QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(pixelAt(decoder, 0, 0), Blue);
+
+    // giflib decodes code sizes up to 8, and agrees there.
+    if (codeSize <= 8) {
+        const auto reference
+            = vimbrel::testing::readWithGiflib(bytes.data(), bytes.size(), std::size_t(1) << 20);
+        QVERIFY(!reference.empty() && reference.front().decoded);
+        QVERIFY(reference.front().indices == stored);
+    }
 }
 
 void GifDecoderTest::screenWithoutImagesIsTransparent_data()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Our LZW decoder gives giflib's indices wherever giflib decodes an image,
-// and goes on where browsers go on and giflib gives up.
+// and goes on where browsers go on and giflib gives up: past a full table,
+// and past a minimum code size of 8.
 #include "LzwDecoder.h"
 #include "GifWriter.h"
 #include "GiflibReference.h"
@@ -103,6 +104,7 @@ private slots:
     void decodesWhatItEncoded();
     void damagedData_data();
     void damagedData();
+    void wideLiteralsGiveTheirLowByte();
     void refusesImpossibleCodeSizes();
 };
 
@@ -170,6 +172,18 @@ void LzwDecoderTest::decodesWhatItEncoded_data()
         QTest::addRow("runs, code size %d", codeSize)
             << codeSize << bytes(runs(60000, colours, unsigned(codeSize))) << false << -1;
     }
+    // A code size larger than the colours need: giflib reads up to 8, and
+    // browsers up to 11, where codes start at 12 bits and the table is full
+    // after 2046 codes.
+    QTest::newRow("4 colours, code size 8") << 8 << bytes(noise(60000, 4, 21)) << false << -1;
+    for (int codeSize : { 9, 10, 11 }) {
+        QTest::addRow("4 colours, code size %d", codeSize)
+            << codeSize << bytes(noise(60000, 4, unsigned(codeSize))) << false << -1;
+        QTest::addRow("256 colours, runs, code size %d", codeSize)
+            << codeSize << bytes(runs(60000, 256, unsigned(codeSize))) << false << -1;
+    }
+    QTest::newRow("deferred clear, code size 11")
+        << 11 << bytes(noise(60000, 16, 14)) << true << 300;
     // The table fills up and stays frozen: to the end, or until a late clear.
     QTest::newRow("deferred clear to the end") << 2 << bytes(noise(60000, 4, 11)) << true << -1;
     QTest::newRow("deferred clear, then clear") << 2 << bytes(noise(60000, 4, 12)) << true << 700;
@@ -197,7 +211,9 @@ void LzwDecoderTest::decodesWhatItEncoded()
         QVERIFY(decoded.indices == want);
     }
     // The test's encoder is held to giflib's decoder, which (5.2.1 at least)
-    // reads a frozen table as well.
+    // reads a frozen table as well, and no code size over 8.
+    if (codeSize > 8)
+        return;
     const int width = want.size() % 200 == 0 ? 200 : int(want.size());
     const ReferenceImage reference = throughGiflib(width, int(want.size()) / width, codeSize, lzw);
     QVERIFY(reference.decoded);
@@ -253,13 +269,35 @@ void LzwDecoderTest::damagedData()
         indices);
 }
 
+void LzwDecoderTest::wideLiteralsGiveTheirLowByte()
+{
+    // Code size 9, 10-bit codes: clear (512), then the literals 257 and 511,
+    // then 514, the string the two of them defined. Browsers keep a byte per
+    // table entry, so the literals stand for 1 and 255, and so does the
+    // string built from them.
+    std::vector<std::uint8_t> lzw;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (std::uint32_t code : { 512u, 257u, 511u, 514u, 513u }) {
+        bits |= code << count;
+        for (count += 10; count >= 8; count -= 8, bits >>= 8)
+            lzw.push_back(std::uint8_t(bits));
+    }
+    lzw.push_back(std::uint8_t(bits));
+    for (std::size_t chunk : { std::size_t(64), std::size_t(1) }) {
+        const Decoded decoded = decode(9, 4, lzw, chunk);
+        QCOMPARE(decoded.state, State::Complete);
+        QVERIFY(decoded.indices == (std::vector<std::uint8_t> { 1, 255, 1, 255 }));
+    }
+}
+
 void LzwDecoderTest::refusesImpossibleCodeSizes()
 {
-    // Indices are bytes: a code size over 8 cannot be decoded into them.
+    // Codes are at most 12 bits; a code size of 12 would start them at 13.
     LzwDecoder decoder;
-    QVERIFY(!decoder.start(9, 10));
+    QVERIFY(!decoder.start(12, 10));
     QVERIFY(!decoder.start(-1, 10));
-    QVERIFY(decoder.start(8, 10));
+    QVERIFY(decoder.start(11, 10));
     QVERIFY(decoder.start(0, 10));
 }
 
