@@ -4,6 +4,7 @@
 
 #include "FixedSizeWindows.h"
 #include "PlatformFiles.h"
+#include "ProcessScheduling.h"
 #include "Trash.h"
 #include "Version.h"
 
@@ -172,6 +173,8 @@ void QtPlatformServices::prepareApplication(QApplication &application)
     // the task switcher, and the Wayland application id.
     QGuiApplication::setDesktopFileName(QStringLiteral(VIMBREL_APP_ID));
     application.installEventFilter(new FixedSizeWindows(&application));
+    // Before any thread of ours starts: they inherit it.
+    ProcessScheduling::askForShortSlices();
 
     // A deployed program carries its translations next to itself.
     const QStringList folders = {

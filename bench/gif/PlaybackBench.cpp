@@ -5,6 +5,7 @@
 // GIF, and the CPU time of 10 s of a 400x400, 100-frame GIF at 50 ms.
 #include "BenchGifs.h"
 #include "GifView.h"
+#include "ProcessScheduling.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -93,6 +94,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program asks where it prepares itself.
+    ProcessScheduling::askForShortSlices();
     QTemporaryDir dir;
     const QDir here(dir.path());
     const QString cpuGif = BenchGifs::write(here, 400, 400, 100, 5);

@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "FramePresenter.h"
+
 #include <QBackingStore>
 #include <QRegion>
 #include <QWindow>
@@ -10,7 +12,8 @@
 
 class QPainter;
 
-// A child window with a store of its own, over the preview's visible part.
+// A child window with a store of its own, over the preview's visible part:
+// the presenter of the X11 frames.
 //
 // The X11 backing store that Qt shares among a window's widgets waits for the
 // X server before every paint over pixels it sent before, so that the server
@@ -22,7 +25,7 @@ class QPainter;
 // sends it: one request, no reply awaited.
 //
 // The window takes no input: clicks and drags reach the widgets under it.
-class FrameSurface : public QWindow
+class FrameSurface : public QWindow, public FramePresenter
 {
     Q_OBJECT
 
@@ -32,12 +35,16 @@ public:
 
     FrameSurface(QWindow *parent, Painter painter);
 
-    // Paints `region` into the store now; it reaches the screen at present().
-    void paintAhead(const QRegion &region);
+    // Where this window's top-left pixel lies in the image.
+    QPoint imageOffset() const { return m_imageOffset; }
+    void setImageOffset(const QPoint &offset) { m_imageOffset = offset; }
+
+    bool paintsAhead() const override { return true; }
+    // Paints the area into the store now; it reaches the screen at present().
+    void paintAhead(const QRect &area) override;
     // Sends what was painted ahead since the last present().
-    void present();
-    // Paints everything again and shows it at once (new image, new place).
-    void repaintNow();
+    void present() override;
+    void repaintAll() override;
 
 protected:
     void exposeEvent(QExposeEvent *event) override;
@@ -45,8 +52,10 @@ protected:
 
 private:
     void ensureStoreSize();
+    void paintRegion(const QRegion &region);
 
     QBackingStore m_store;
     Painter m_painter;
+    QPoint m_imageOffset;
     QRegion m_unsent;
 };

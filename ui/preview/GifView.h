@@ -2,26 +2,22 @@
 
 #pragma once
 
+#include "StorePresenter.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
 
-#include <chrono>
-#include <memory>
-
+class FrameSchedule;
 class FrameSurface;
-class FrameTimer;
 class QPainter;
-
-namespace vimbrel {
-class GifPlayer;
-}
 
 // The animated-GIF view, a thin widget over the playback engine. It takes the
 // size of the loaded image; the parent's background shows through transparent
 // pixels. A file it cannot show is said so in its place ("GIF illisible").
-// On X11 a playing image is shown through a FrameSurface over the view, each
-// frame painted ahead and sent at its due time.
+// Its FrameSchedule decides when frames are shown; they reach the screen
+// through the window's shared store, or on X11 at scale 1 through a
+// FrameSurface over the view.
 class GifView : public QWidget
 {
     Q_OBJECT
@@ -62,8 +58,6 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void showDueFrame();
-    void scheduleNextFrame();
     void placeInParent();
     bool surfaceShown() const;
     void placeSurfaceLater();
@@ -71,9 +65,9 @@ private:
     void paintSurfaceArea(QPainter &painter, const QRect &area);
 
     QString m_path;
-    std::unique_ptr<vimbrel::GifPlayer> m_player;
+    FrameSchedule *m_schedule = nullptr;
+    StorePresenter m_store;
     QImage m_frame; // the player's pixels, not a copy
-    FrameTimer *m_timer = nullptr;
     bool m_readable = false;
     QSize m_pixelSize;
     double m_left = 0.0;
@@ -83,10 +77,6 @@ private:
 
     // Where the X server shows the frames (see FrameSurface); null elsewhere.
     QPointer<FrameSurface> m_surface;
-    QPoint m_surfaceOffset; // of the surface, in this widget
     QImage m_underlay; // the parent as painted under the surface
     bool m_surfacePlacing = false;
-    // A frame painted ahead into the surface, sent at its due time.
-    bool m_aheadPainted = false;
-    std::chrono::steady_clock::time_point m_aheadDue;
 };

@@ -2,8 +2,8 @@
 
 #include "GifView.h"
 
+#include "FrameSchedule.h"
 #include "FrameSurface.h"
-#include "FrameTimer.h"
 #include "GifPlayer.h"
 #include "Twips.h"
 
@@ -39,24 +39,22 @@ std::string nativePath(const QString &path)
 
 GifView::GifView(QWidget *parent)
     : QWidget(parent)
-    , m_player(std::make_unique<vimbrel::GifPlayer>())
-    , m_timer(new FrameTimer(this))
+    , m_schedule(new FrameSchedule(this))
+    , m_store(this)
 {
     // Transparent pixels let the parent's background through: this widget
     // never fills its own.
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
-    connect(m_timer, &FrameTimer::timeout, this, &GifView::showDueFrame);
-    // A frame decoded after its due time: show it as soon as it is ready.
-    m_player->setReadyHandler(
-        [this] { QMetaObject::invokeMethod(this, &GifView::showDueFrame, Qt::QueuedConnection); });
+    m_schedule->setPresenter(&m_store);
     resize(0, 0);
 }
 
 GifView::~GifView()
 {
-    // Joins the decoding thread before the handler's target goes away.
-    m_player.reset();
+    // Joins the decoding thread, and stops presenting, before the presenters go.
+    delete m_schedule;
+    m_schedule = nullptr;
     // The surface belongs to the window, which may outlive this view; it
     // paints through this view, so it goes first.
     delete m_surface;
@@ -69,22 +67,21 @@ QString GifView::path() const
 
 void GifView::setPath(const QString &path)
 {
-    m_timer->stop();
-    m_aheadPainted = false;
+    // The player's pixels go with the GIF they belong to.
     m_frame = QImage();
-    m_player->unload();
     m_path = path;
     m_readable = false;
     m_pixelSize = QSize();
 
-    if (!path.isEmpty()) {
-        m_readable = m_player->load(nativePath(path)) == vimbrel::GifDecoder::Status::Ok;
+    if (path.isEmpty()) {
+        m_schedule->unload();
+    } else {
+        m_readable = m_schedule->load(nativePath(path)) == vimbrel::GifDecoder::Status::Ok;
         if (m_readable) {
-            m_pixelSize = QSize(m_player->width(), m_player->height());
-            m_frame = QImage(reinterpret_cast<const uchar *>(m_player->pixels()), m_player->width(),
-                m_player->height(), m_player->width() * 4, QImage::Format_ARGB32_Premultiplied);
-            if (!isVisible())
-                m_player->pause();
+            const vimbrel::GifPlayer &player = m_schedule->player();
+            m_pixelSize = QSize(player.width(), player.height());
+            m_frame = QImage(reinterpret_cast<const uchar *>(player.pixels()), player.width(),
+                player.height(), player.width() * 4, QImage::Format_ARGB32_Premultiplied);
         } else {
             const QFontMetrics metrics = fontMetrics();
             m_pixelSize = QSize(metrics.horizontalAdvance(UnreadableNotice), metrics.height());
@@ -92,11 +89,10 @@ void GifView::setPath(const QString &path)
     }
     resize(m_pixelSize.isValid() ? m_pixelSize : QSize(0, 0));
     // Under a surface the shared store is not seen: the surface is painted
-    // when it is placed, or the store when the surface goes.
+    // whole when it is placed.
     if (!surfaceShown())
-        update();
+        m_schedule->setPresenter(&m_store);
     placeSurfaceLater();
-    scheduleNextFrame();
 }
 
 void GifView::prepare(const QStringList &paths)
@@ -104,7 +100,7 @@ void GifView::prepare(const QStringList &paths)
     std::vector<std::string> native;
     for (const QString &path : paths)
         native.push_back(nativePath(path));
-    m_player->prepare(native);
+    m_schedule->prepare(native);
 }
 
 bool GifView::isReadable() const
@@ -167,19 +163,18 @@ void GifView::paintEvent(QPaintEvent *event)
 void GifView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_player->resume();
+    m_schedule->setShown(true);
     placeSurfaceLater();
-    showDueFrame();
 }
 
 void GifView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_timer->stop();
-    m_player->pause();
+    m_schedule->setShown(false);
     if (m_surface)
         m_surface->hide();
-    m_aheadPainted = false;
+    if (m_schedule->presenter() != &m_store)
+        m_schedule->setPresenter(&m_store);
 }
 
 void GifView::changeEvent(QEvent *event)
@@ -213,6 +208,10 @@ void GifView::placeSurfaceLater()
     if (m_surfacePlacing || !surfaceWanted())
         return;
     m_surfacePlacing = true;
+    // A surface about to be placed again is then painted whole; until then
+    // the frames wait rather than land at the old place.
+    if (surfaceShown())
+        m_schedule->setPresenter(nullptr);
     QMetaObject::invokeMethod(this, &GifView::placeSurface, Qt::QueuedConnection);
 }
 
@@ -223,13 +222,11 @@ void GifView::placeSurface()
     const QRegion visible = isVisible() && m_readable ? visibleRegion() : QRegion();
     // On a high-density screen the image is scaled: the shared store does it.
     if (!top || visible.isEmpty() || devicePixelRatioF() != 1.0) {
-        if (surfaceShown()) {
-            // The shared store takes over, from the frame of the moment.
+        if (m_surface)
             m_surface->hide();
-            m_aheadPainted = false;
-            update();
-            scheduleNextFrame();
-        }
+        // The shared store takes over, from the frame of the moment.
+        if (m_schedule->presenter() != &m_store)
+            m_schedule->setPresenter(&m_store);
         return;
     }
     if (!m_surface) {
@@ -237,9 +234,14 @@ void GifView::placeSurface()
             top, [this](QPainter &painter, const QRect &area) { paintSurfaceArea(painter, area); });
         // Another screen may scale, which the surface leaves to the shared store.
         connect(top, &QWindow::screenChanged, this, &GifView::placeSurfaceLater);
+        // Gone with its window: the schedule must not present through it.
+        FramePresenter *surface = m_surface;
+        connect(m_surface, &QObject::destroyed, this, [this, surface] {
+            if (m_schedule && m_schedule->presenter() == surface)
+                m_schedule->setPresenter(&m_store);
+        });
     }
     const QRect bounds = visible.boundingRect();
-    m_surfaceOffset = bounds.topLeft();
     m_underlay = QImage(bounds.size(), QImage::Format_ARGB32_Premultiplied);
     if (QWidget *parent = parentWidget()) {
         m_underlay.fill(parent->palette().color(parent->backgroundRole()));
@@ -248,94 +250,23 @@ void GifView::placeSurface()
     } else {
         m_underlay.fill(palette().color(backgroundRole()));
     }
+    m_surface->setImageOffset(bounds.topLeft());
     m_surface->setGeometry(QRect(mapTo(window(), bounds.topLeft()), bounds.size()));
     m_surface->setMask(
         visible == QRegion(bounds) ? QRegion() : visible.translated(-bounds.topLeft()));
     m_surface->show();
-    // Whatever was painted ahead is on show from now on.
-    m_aheadPainted = false;
-    m_surface->repaintNow();
-    scheduleNextFrame();
+    m_schedule->setPresenter(m_surface);
 }
 
 void GifView::paintSurfaceArea(QPainter &painter, const QRect &area)
 {
+    const QPoint offset = m_surface->imageOffset();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(area.topLeft(), m_underlay, area);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QRect source = area.translated(m_surfaceOffset) & m_frame.rect();
+    const QRect source = area.translated(offset) & m_frame.rect();
     if (!source.isEmpty())
-        painter.drawImage(source.topLeft() - m_surfaceOffset, m_frame, source);
-}
-
-void GifView::showDueFrame()
-{
-    if (!m_player->isLoaded() || m_player->isPaused() || !isVisible())
-        return;
-    const auto now = vimbrel::GifPlayer::Clock::now();
-    if (surfaceShown()) {
-        // The surface is about to be placed again, and then painted whole.
-        if (m_surfacePlacing)
-            return;
-        if (m_aheadPainted) {
-            if (now < m_aheadDue) {
-                m_timer->start(m_aheadDue);
-                return;
-            }
-            m_surface->present();
-            m_aheadPainted = false;
-        }
-        if (!m_player->isAnimating()) {
-            m_timer->stop();
-            return;
-        }
-        // The next frame, painted now and sent at its due time.
-        const auto due = m_player->nextDue();
-        vimbrel::GifRect changed;
-        // Still being decoded: the ready handler calls again.
-        if (!m_player->advance(due, &changed))
-            return;
-        if (!changed.isEmpty()) {
-            m_surface->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height)
-                                      .translated(-m_surfaceOffset));
-        }
-        m_aheadPainted = true;
-        m_aheadDue = due;
-        m_timer->start(due);
-        return;
-    }
-    if (now >= m_player->nextDue()) {
-        vimbrel::GifRect changed;
-        // Nothing shown: either the animation is over, or the frame is still
-        // being decoded and the ready handler will call again.
-        if (!m_player->advance(now, &changed))
-            return;
-        if (!changed.isEmpty())
-            update(changed.x, changed.y, changed.width, changed.height);
-    }
-    scheduleNextFrame();
-}
-
-void GifView::scheduleNextFrame()
-{
-    if (!m_player->isLoaded() || m_player->isPaused()) {
-        m_timer->stop();
-        return;
-    }
-    if (surfaceShown()) {
-        if (m_aheadPainted)
-            m_timer->start(m_aheadDue);
-        else if (m_player->isAnimating())
-            m_timer->start(vimbrel::GifPlayer::Clock::now()); // paint the next one ahead
-        else
-            m_timer->stop();
-        return;
-    }
-    if (!m_player->isAnimating()) {
-        m_timer->stop();
-        return;
-    }
-    m_timer->start(m_player->nextDue());
+        painter.drawImage(source.topLeft() - offset, m_frame, source);
 }
 
 void GifView::mousePressEvent(QMouseEvent *event)

@@ -5,7 +5,6 @@
 #include <QObject>
 
 #include <chrono>
-#include <memory>
 
 class QSocketNotifier;
 class QTimer;
@@ -14,6 +13,10 @@ class QTimer;
 // system allows it. A millisecond timer rounds the wait up, so frames land up
 // to a millisecond late, and by a different amount each time: at 20 ms a frame
 // that jitter shows as an uneven beat.
+//
+// One source per system: FrameTimerLinux.cpp arms a timerfd at the due time
+// itself; FrameTimerQt.cpp, elsewhere, a precise QTimer rounded up to the
+// millisecond.
 class FrameTimer : public QObject
 {
     Q_OBJECT
@@ -26,7 +29,7 @@ public:
 
     void start(Clock::time_point due);
     void stop();
-    bool isActive() const;
+    bool isActive() const { return m_active; }
 
 signals:
     void timeout();
@@ -34,8 +37,8 @@ signals:
 private:
     void fired();
 
-    int m_fd = -1;
+    int m_fd = -1; // the timerfd, on Linux
     QSocketNotifier *m_notifier = nullptr;
-    QTimer *m_fallback = nullptr;
+    QTimer *m_fallback = nullptr; // where there is no timerfd
     bool m_active = false;
 };

@@ -25,7 +25,12 @@ void FrameSurface::ensureStoreSize()
         m_store.resize(m_store.size().expandedTo(size()));
 }
 
-void FrameSurface::paintAhead(const QRegion &region)
+void FrameSurface::paintAhead(const QRect &area)
+{
+    paintRegion(area.translated(-m_imageOffset));
+}
+
+void FrameSurface::paintRegion(const QRegion &region)
 {
     ensureStoreSize();
     const QRegion area = region & QRect(QPoint(), size());
@@ -51,9 +56,9 @@ void FrameSurface::present()
     m_unsent = QRegion();
 }
 
-void FrameSurface::repaintNow()
+void FrameSurface::repaintAll()
 {
-    paintAhead(QRect(QPoint(), size()));
+    paintRegion(QRect(QPoint(), size()));
     present();
 }
 
@@ -64,11 +69,13 @@ void FrameSurface::exposeEvent(QExposeEvent *)
     // Painted whole from the frame of the moment: the store may be new, or
     // have been grown since. A frame painted ahead so shows a little early,
     // which beats a stale one.
-    repaintNow();
+    repaintAll();
 }
 
 void FrameSurface::resizeEvent(QResizeEvent *)
 {
-    // The owner paints everything again after a new geometry: nothing to keep.
+    // What was painted ahead and still lies inside is kept for the next
+    // present(), which may come before the owner paints everything again;
+    // outside the new size there is nothing to send.
     m_unsent &= QRect(QPoint(), size());
 }
