@@ -25,20 +25,17 @@ int answer(const CommandLine &line)
 // controller; nothing else.
 int main(int argc, char *argv[])
 {
-    const QString version = QStringLiteral(VIMBREL_VERSION);
-    // Help and version need no display: answer them before Qt looks for one.
-    QStringList raw;
+    // Every answer the terminal gets comes before Qt looks for a display, which
+    // may be missing; paths keep the bytes the system gave.
+    QByteArrayList arguments;
     for (int i = 0; i < argc; ++i)
-        raw << QString::fromLocal8Bit(argv[i]);
-    const CommandLine early = CommandLine::parse(raw, version);
-    if (early.action() == CommandLine::Action::Print)
-        return answer(early);
+        arguments << QByteArray(argv[i]);
+    const CommandLine line = CommandLine::parse(arguments, QStringLiteral(VIMBREL_VERSION));
+    if (line.action() != CommandLine::Action::Start)
+        return answer(line);
 
     // Qt takes its own options (-platform, -style...) out of the arguments.
     QApplication application(argc, argv);
-    const CommandLine line = CommandLine::parse(QCoreApplication::arguments(), version);
-    if (line.action() != CommandLine::Action::Start)
-        return answer(line);
     QtPlatformServices::prepareApplication(application);
 
     QtPlatformServices services;

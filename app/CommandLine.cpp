@@ -3,10 +3,12 @@
 #include "CommandLine.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 
 namespace {
 
-// Qt's own help comes in the user's language only where its translations are
+// Qt's help comes in the user's language only where its translations are
 // installed and loaded, which needs the application object; this text is
 // French everywhere and needs neither.
 QString helpText()
@@ -24,10 +26,101 @@ QString helpText()
         "  -v, --version  affiche la version et quitte\n");
 }
 
+// The options QCoreApplication, QGuiApplication, QApplication and the xcb
+// platform take out of argv (with one dash or two), and whether each takes
+// the next argument as its value.
+struct QtOption
+{
+    const char *name;
+    bool takesValue;
+};
+
+constexpr QtOption QtOptions[] = {
+    { "platform", true },
+    { "platformpluginpath", true },
+    { "platformtheme", true },
+    { "plugin", true },
+    { "qmljsdebugger", true },
+    { "qwindowgeometry", true },
+    { "qwindowicon", true },
+    { "qwindowtitle", true },
+    { "session", true },
+    { "style", true },
+    { "stylesheet", true },
+    { "display", true },
+    { "geometry", true },
+    { "title", true },
+    { "icon", true },
+    { "name", true },
+    { "reverse", false },
+    { "widgetcount", false },
+    { "testability", false },
+    { "nograb", false },
+    { "dograb", false },
+    { "sync", false },
+};
+
+// How many arguments from `argument` on are one of Qt's options: 0 when it is
+// none of them.
+int qtOptionLength(const QByteArray &argument, bool valueFollows)
+{
+    if (!argument.startsWith('-'))
+        return 0;
+    QByteArray name = argument.mid(argument.startsWith("--") ? 2 : 1);
+    const qsizetype equals = name.indexOf('=');
+    const bool valueInside = equals >= 0;
+    if (valueInside)
+        name.truncate(equals);
+    for (const QtOption &option : QtOptions) {
+        if (name != option.name || (valueInside && !option.takesValue))
+            continue;
+        if (!option.takesValue || valueInside)
+            return 1;
+        return valueFollows ? 2 : 0;
+    }
+    return 0;
+}
+
+bool isOwnOption(const QByteArray &argument)
+{
+    if (argument.startsWith("--"))
+        return argument == "--help" || argument == "--version";
+    for (qsizetype i = 1; i < argument.size(); ++i) {
+        if (argument.at(i) != 'h' && argument.at(i) != 'v')
+            return false;
+    }
+    return true;
+}
+
+// Said with an unknown option when its argument may well be a file's name.
+QString dashHint(const QByteArray &argument)
+{
+    const QString name = QFile::decodeName(argument);
+    if (!QFileInfo::exists(name) && !name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+        return QString();
+    return QStringLiteral("Pour ouvrir « %1 », dont le nom commence par un tiret : "
+                          "« vimbrel -- %1 » ou « vimbrel ./%1 ».\n")
+        .arg(name);
+}
+
 } // namespace
 
-CommandLine CommandLine::parse(const QStringList &arguments, const QString &version)
+CommandLine CommandLine::parse(const QByteArrayList &arguments, const QString &version)
 {
+    // What QCommandLineParser sees, and the bytes each of its arguments came
+    // from.
+    QStringList kept;
+    QByteArrayList keptBytes;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const int qtLength = i == 0 ? 0 : qtOptionLength(arguments.at(i), i + 1 < arguments.size());
+        if (qtLength > 0) {
+            i += qtLength - 1;
+            continue;
+        }
+        kept << QFile::decodeName(arguments.at(i));
+        keptBytes << arguments.at(i);
+    }
+
     QCommandLineParser parser;
     const QCommandLineOption help(QStringList { QStringLiteral("h"), QStringLiteral("help") });
     const QCommandLineOption showVersion(
@@ -36,14 +129,22 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &vers
     parser.addOption(showVersion);
 
     CommandLine line;
-    if (!parser.parse(arguments)) {
+    if (!parser.parse(kept)) {
         // No option takes a value, so an unknown option is the only refusal.
         line.m_action = Action::Refuse;
         const QStringList unknown = parser.unknownOptionNames();
         const QString name = unknown.isEmpty() ? QString() : unknown.constFirst();
-        line.m_text = QStringLiteral("vimbrel : option inconnue « %1%2 »\n"
-                                     "« vimbrel --help » donne les options.\n")
-                          .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
+        QString hint;
+        for (qsizetype i = 1; i < keptBytes.size() && keptBytes.at(i) != "--"; ++i) {
+            const QByteArray &argument = keptBytes.at(i);
+            if (argument.size() > 1 && argument.startsWith('-') && !isOwnOption(argument)) {
+                hint = dashHint(argument);
+                break;
+            }
+        }
+        line.m_text = QStringLiteral("vimbrel : option inconnue « %1%2 »\n")
+                          .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name)
+            + hint + QStringLiteral("« vimbrel --help » donne les options.\n");
         return line;
     }
     if (parser.isSet(help)) {
@@ -57,8 +158,26 @@ CommandLine CommandLine::parse(const QStringList &arguments, const QString &vers
         return line;
     }
     // A file manager hands over one path; with several, the first counts.
-    const QStringList paths = parser.positionalArguments();
-    if (!paths.isEmpty())
-        line.m_startPath = paths.constFirst();
+    // It is the first argument that is no option, or the first after "--".
+    for (qsizetype i = 1; i < keptBytes.size(); ++i) {
+        const QByteArray &argument = keptBytes.at(i);
+        const bool afterEnd = argument == "--";
+        if (afterEnd && i + 1 >= keptBytes.size())
+            break;
+        if (!afterEnd && argument.startsWith('-') && argument != "-")
+            continue;
+        const QByteArray &path = afterEnd ? keptBytes.at(i + 1) : argument;
+        line.m_startPath = QFile::decodeName(path);
+        // Qt's file names are UTF-8: a name in another encoding would come
+        // back as a different name, which may even be another file.
+        if (QFile::encodeName(line.m_startPath) != path) {
+            line.m_action = Action::Refuse;
+            line.m_text = QStringLiteral("vimbrel : le nom « %1 » n'est pas en UTF-8 : Vimbrel ne "
+                                         "sait pas ouvrir ce fichier ou ce dossier.\n")
+                              .arg(line.m_startPath);
+            line.m_startPath.clear();
+        }
+        break;
+    }
     return line;
 }

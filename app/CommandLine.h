@@ -2,14 +2,14 @@
 
 #pragma once
 
+#include <QByteArrayList>
 #include <QString>
-#include <QStringList>
 
 // What the program is asked on its command line:
 //   vimbrel [--help] [--version] [DOSSIER | FICHIER.gif]
 // Help and version are answered in the terminal and a refused option is
-// reported there, all without a window; otherwise the window starts, on the
-// first path given if there is one.
+// reported there, all before a display is needed; otherwise the window
+// starts, on the first path given if there is one.
 class CommandLine
 {
 public:
@@ -19,8 +19,10 @@ public:
         Refuse, // write text() on the error output and end with 1
     };
 
-    // `arguments` begins with the program's name, as QCoreApplication gives it.
-    static CommandLine parse(const QStringList &arguments, const QString &version);
+    // `arguments` are argv as the system handed it, the program's name first:
+    // paths are the file system's bytes, and Qt's own options (-platform,
+    // -style...), which QApplication takes out later, pass.
+    static CommandLine parse(const QByteArrayList &arguments, const QString &version);
 
     Action action() const { return m_action; }
     // The path to open, as typed; empty for the stored location.

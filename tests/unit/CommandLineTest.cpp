@@ -19,6 +19,10 @@ private slots:
 
     void answeredInTheTerminal_data();
     void answeredInTheTerminal();
+    void pathsAndQtOptions_data();
+    void pathsAndQtOptions();
+    void fileNamedLikeAnOption();
+    void pathOutsideUtf8IsRefusedByName();
     void windowOpensWhereTheCommandLinePoints_data();
     void windowOpensWhereTheCommandLinePoints();
 
@@ -31,10 +35,17 @@ namespace {
 const QString StoredDrive = QStringLiteral("/");
 const QString StoredDir = QStringLiteral("/home/ana");
 
+CommandLine parseBytes(const QByteArrayList &arguments)
+{
+    return CommandLine::parse(QByteArrayList { "vimbrel" } + arguments, QStringLiteral("1.1.0"));
+}
+
 CommandLine parse(const QStringList &arguments)
 {
-    return CommandLine::parse(
-        QStringList { QStringLiteral("vimbrel") } + arguments, QStringLiteral("1.1.0"));
+    QByteArrayList bytes;
+    for (const QString &argument : arguments)
+        bytes << argument.toUtf8();
+    return parseBytes(bytes);
 }
 
 } // namespace
@@ -74,6 +85,9 @@ void CommandLineTest::answeredInTheTerminal_data()
     QTest::newRow("unknown short option")
         << QStringList { QStringLiteral("-x") } << CommandLine::Action::Refuse << 1
         << "vimbrel : option inconnue « -x »";
+    QTest::newRow("unknown option beside one of Qt's") << QStringList {
+        QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("--bogus")
+    } << CommandLine::Action::Refuse << 1 << "vimbrel : option inconnue « --bogus »";
 }
 
 // Help, version and a wrong option end the program with their text and code,
@@ -91,6 +105,64 @@ void CommandLineTest::answeredInTheTerminal()
     QCOMPARE(line.exitCode(), exitCode);
     QCOMPARE(line.text().section(QLatin1Char('\n'), 0, 0), firstLine);
     QVERIFY(line.text().endsWith(QLatin1Char('\n')));
+}
+
+void CommandLineTest::pathsAndQtOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("startPath");
+
+    const QString summer = QString::fromUtf8("/home/ana/été 2026/chat.gif");
+    QTest::newRow("path in UTF-8") << QStringList { summer } << summer;
+    QTest::newRow("Qt's options and their values are no paths")
+        << QStringList { QStringLiteral("-style"), QStringLiteral("Fusion"),
+               QStringLiteral("--platform"), QStringLiteral("offscreen"),
+               QStringLiteral("-stylesheet=a.qss"), QStringLiteral("-reverse"), summer }
+        << summer;
+    QTest::newRow("a lone dash is a path")
+        << QStringList { QStringLiteral("-") } << QStringLiteral("-");
+}
+
+// The window's path is the first argument that is neither an option of ours
+// nor one of Qt's, which QApplication takes out only later.
+void CommandLineTest::pathsAndQtOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, startPath);
+
+    const CommandLine line = parse(arguments);
+    QCOMPARE(line.action(), CommandLine::Action::Start);
+    QCOMPARE(line.startPath(), startPath);
+}
+
+// A file whose name starts with a dash reads as options: the refusal says how
+// to open it.
+void CommandLineTest::fileNamedLikeAnOption()
+{
+    const CommandLine line = parse({ QStringLiteral("-dash.gif") });
+    QCOMPARE(line.action(), CommandLine::Action::Refuse);
+    QCOMPARE(line.exitCode(), 1);
+    QCOMPARE(line.text(),
+        QString::fromUtf8("vimbrel : option inconnue « -d »\n"
+                          "Pour ouvrir « -dash.gif », dont le nom commence par un tiret : "
+                          "« vimbrel -- -dash.gif » ou « vimbrel ./-dash.gif ».\n"
+                          "« vimbrel --help » donne les options.\n"));
+    QCOMPARE(parse({ QStringLiteral("--"), QStringLiteral("-dash.gif") }).startPath(),
+        QStringLiteral("-dash.gif"));
+}
+
+// Qt carries file names as UTF-8; bytes that are not would come back as
+// another name, maybe another file's: the program says so rather than open
+// something else or call the file missing.
+void CommandLineTest::pathOutsideUtf8IsRefusedByName()
+{
+    const CommandLine line = parseBytes({ QByteArray("/home/ana/caf\xe9.gif") });
+    QCOMPARE(line.action(), CommandLine::Action::Refuse);
+    QCOMPARE(line.exitCode(), 1);
+    QCOMPARE(line.text(),
+        QString::fromUtf8("vimbrel : le nom « /home/ana/caf\xef\xbf\xbd.gif » n'est pas en "
+                          "UTF-8 : Vimbrel ne sait pas ouvrir ce fichier ou ce dossier.\n"));
+    QCOMPARE(line.startPath(), QString());
 }
 
 void CommandLineTest::windowOpensWhereTheCommandLinePoints_data()

@@ -1,0 +1,32 @@
+#!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Help, version and a wrong option are answered in the terminal by a program
+# that finds no display at all: Qt must not be asked for one first.
+set -u
+program=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+
+# expect CODE FIRST-LINE-OF-OUTPUT STREAM ARGUMENTS...
+expect() {
+  code=$1 first=$2 stream=$3
+  shift 3
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$work" \
+    "$program" "$@" >"$work/out" 2>"$work/err" </dev/null
+  got=$?
+  line=$(head -n 1 "$work/$stream")
+  if [ "$got" -ne "$code" ] || [ "$line" != "$first" ]; then
+    echo "vimbrel $*: exit $got, $stream '$line'; expected exit $code, '$first'" >&2
+    sed 's/^/  stderr: /' "$work/err" >&2
+    failed=1
+  fi
+}
+
+expect 1 'vimbrel : option inconnue « --bogus »' err --bogus
+expect 1 'vimbrel : option inconnue « --bogus »' err -style Fusion --bogus
+expect 1 'vimbrel : option inconnue « -d »' err -dash.gif
+expect 0 'Usage : vimbrel [--help] [--version] [DOSSIER | FICHIER.gif]' out --help
+expect 0 "vimbrel $version" out --version
+exit $failed
