@@ -368,9 +368,16 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             watchKeys(static_cast<QWidget *>(child));
         break;
     }
-    case QEvent::KeyPress:
-        previewKey(static_cast<QWidget *>(watched), static_cast<QKeyEvent *>(event));
+    case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto *receiver = static_cast<QWidget *>(watched);
+        previewKey(receiver, key);
+        // Ctrl+C put the GIF on the clipboard; a control's own copy (a row's
+        // text, the path box's selection) would come after and replace it.
+        if (key->matches(QKeySequence::Copy) && receiver->window() == this)
+            return true;
         break;
+    }
     case QEvent::MouseButtonDblClick:
         // A double-click is the left button's, as on the file list.
         if (watched == m_frame2 && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
@@ -379,7 +386,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     default:
         break;
     }
-    // Nothing is consumed: the control still gets the key or the click.
+    // Nothing else is consumed: the control still gets the key or the click.
     return false;
 }
 

@@ -12,12 +12,14 @@
 #include "Twips.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -78,6 +80,8 @@ private slots:
     void previewedKeyStillReachesTheFocusedControl();
     void heldKeyIsPreviewedOnce();
     void keysOfAnotherWindowAreNotPreviewed();
+    void copyKeyIsTheWindowsAlone_data();
+    void copyKeyIsTheWindowsAlone();
 
     void closingUnloadsOnce_data();
     void closingUnloadsOnce();
@@ -723,6 +727,49 @@ void Form1Test::keysOfAnotherWindowAreNotPreviewed()
 }
 
 // --- Closing ------------------------------------------------------------------
+
+void Form1Test::copyKeyIsTheWindowsAlone_data()
+{
+    QTest::addColumn<QString>("target");
+
+    QTest::newRow("folder list on a row") << "Dir1";
+    QTest::newRow("path box with a selection") << "Text1";
+    QTest::newRow("file list") << "File1";
+    QTest::newRow("drive list") << "Drive1";
+}
+
+// Ctrl+C puts the selected GIF on the clipboard wherever the focus is: the
+// key reaches the controller, and no control copies its own text over it.
+void Form1Test::copyKeyIsTheWindowsAlone()
+{
+    QFETCH(QString, target);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sous-dossier")));
+    QFile gif(folder.filePath(QStringLiteral("a.gif")));
+    QVERIFY(gif.open(QIODevice::WriteOnly));
+    gif.close();
+    m_form->setDirPath(folder.path());
+    m_form->setFilePath(folder.path());
+    m_form->setListIndex(0);
+    m_form->setText1(QStringLiteral("texte du chemin"));
+    m_form->findChild<QLineEdit *>(QStringLiteral("Text1"))->selectAll();
+    auto *dir1 = m_form->findChild<QListWidget *>(QStringLiteral("Dir1"));
+    QVERIFY(dir1 && dir1->count() > 0);
+    dir1->setCurrentRow(dir1->count() - 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral("avant"));
+    m_events.calls.clear();
+
+    QWidget *widget = control(target);
+    widget->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+    QTest::keyClick(widget, Qt::Key_C, Qt::ControlModifier);
+
+    QCOMPARE(m_events.calls.filter(QStringLiteral("form1KeyDown(67,")),
+        QStringList { QStringLiteral("form1KeyDown(67,2)") });
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("avant"));
+}
 
 void Form1Test::closingUnloadsOnce_data()
 {
