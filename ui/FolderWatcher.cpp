@@ -3,8 +3,10 @@
 #include "FolderWatcher.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -25,18 +27,41 @@ QStringList withAncestors(const QStringList &folders)
     return all;
 }
 
+// With the system's watches used up, Qt warns once per folder at every try,
+// which is every re-read: the watcher says it once in its own words instead.
+QtMessageHandler qtHandler = nullptr;
+
+void withoutWatchWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("inotify_add_watch(")))
+        return;
+    qtHandler(type, context, text);
+}
+
+QStringList addToSystemWatch(QFileSystemWatcher &watcher, const QStringList &folders)
+{
+    qtHandler = qInstallMessageHandler(withoutWatchWarnings);
+    const QStringList refused = watcher.addPaths(folders);
+    qInstallMessageHandler(qtHandler);
+    return refused;
+}
+
 } // namespace
 
-FolderWatcher::FolderWatcher(QObject *parent)
+FolderWatcher::FolderWatcher(QObject *parent, AddWatches addWatches)
     : QObject(parent)
+    , m_addWatches(addWatches ? std::move(addWatches) : AddWatches(addToSystemWatch))
 {
     m_delay.setSingleShot(true);
+    m_poll.setInterval(PollInterval);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::changeSeen);
     connect(&m_delay, &QTimer::timeout, this, &FolderWatcher::report);
+    connect(&m_poll, &QTimer::timeout, this, &FolderWatcher::poll);
 }
 
 void FolderWatcher::watch(const QStringList &folders)
 {
+    const QStringList shownBefore = m_shown;
     m_shown.clear();
     for (const QString &folder : folders) {
         if (folder.isEmpty())
@@ -62,7 +87,54 @@ void FolderWatcher::watch(const QStringList &folders)
             added << folder;
     }
     if (!added.isEmpty())
-        m_watcher.addPaths(added);
+        m_addWatches(m_watcher, added);
+
+    const QStringList systemWatched = m_watcher.directories();
+    bool unwatched = false;
+    for (const QString &shown : std::as_const(m_shown))
+        unwatched = unwatched || (!systemWatched.contains(shown) && QFileInfo(shown).isDir());
+    if (!unwatched) {
+        m_poll.stop();
+        return;
+    }
+    // Looked at again only for other folders: the look that found the change
+    // this follows is older than the read, so a later change is still new.
+    if (!m_poll.isActive() || m_shown != shownBefore)
+        m_lastLook = lookAtShown();
+    if (!m_poll.isActive())
+        m_poll.start();
+    if (!m_pollingSaid) {
+        m_pollingSaid = true;
+        qWarning("vimbrel : le système ne suit plus de nouveaux dossiers (limite de surveillance "
+                 "atteinte) ; le dossier affiché est relu toutes les %d secondes.",
+            PollInterval / 1000);
+    }
+}
+
+// A folder's times change with each name added, removed or renamed in it.
+QStringList FolderWatcher::lookAtShown() const
+{
+    QStringList look;
+    for (const QString &shown : m_shown) {
+        const QFileInfo info(shown);
+        look << (info.isDir() ? QStringLiteral("%1 %2")
+                                    .arg(info.lastModified().toMSecsSinceEpoch())
+                                    .arg(info.metadataChangeTime().toMSecsSinceEpoch())
+                              : QString());
+    }
+    return look;
+}
+
+void FolderWatcher::poll()
+{
+    const auto *window = qobject_cast<const QWidget *>(parent());
+    if (window && (!window->isVisible() || window->window()->isMinimized()))
+        return;
+    const QStringList look = lookAtShown();
+    if (look == m_lastLook)
+        return;
+    m_lastLook = look;
+    noteChange();
 }
 
 // A folder renamed, or removed with the folder that holds it, says nothing

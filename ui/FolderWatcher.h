@@ -8,10 +8,14 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 // Tells when the folders on show change on disk. A burst of changes (a copy
 // of thousands of files) comes out as a steady trickle of single reports,
 // spaced so that re-reading never takes more than a small share of the event
 // loop, and never so far apart that a change waits more than a second.
+// A shown folder the system refuses to watch (its limit of watches reached)
+// is looked at every PollInterval while the window is on screen.
 class FolderWatcher : public QObject
 {
     Q_OBJECT
@@ -20,8 +24,16 @@ public:
     // The least time between a change and its report, and the most.
     static constexpr int FirstDelay = 100;
     static constexpr int LongestDelay = 700;
+    static constexpr int PollInterval = 2000;
 
-    explicit FolderWatcher(QObject *parent = nullptr);
+    // Puts the folders under the system's watch and returns those it refused,
+    // as QFileSystemWatcher::addPaths does; a test stands in for it to play
+    // a system whose watches are used up.
+    using AddWatches
+        = std::function<QStringList(QFileSystemWatcher &watcher, const QStringList &folders)>;
+
+    // `parent` is the window whose being on screen allows the polling.
+    explicit FolderWatcher(QObject *parent = nullptr, AddWatches addWatches = {});
 
     // The folders to follow from now on (paths in any form); the folders
     // above them are watched for their going away.
@@ -37,10 +49,17 @@ private:
     void changeSeen(const QString &folder);
     void noteChange();
     void report();
+    void poll();
+    // What a look at the shown folders finds, to be told apart from the last.
+    QStringList lookAtShown() const;
 
+    AddWatches m_addWatches;
     QFileSystemWatcher m_watcher;
     QStringList m_shown;
     QTimer m_delay;
     // How long the last report's receivers ran.
     qint64 m_lastReportCost = 0;
+    QTimer m_poll;
+    QStringList m_lastLook;
+    bool m_pollingSaid = false;
 };

@@ -3,6 +3,7 @@
 #include "DirList.h"
 #include "FakeDisk.h"
 #include "FileList.h"
+#include "FolderWatcher.h"
 #include "Form1.h"
 #include "ScriptedServices.h"
 #include "ViewerController.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +62,7 @@ private slots:
     void burstOfCopiesIsReportedInFewReads();
     void vanishedFolderGivesWayToItsParent_data();
     void vanishedFolderGivesWayToItsParent();
+    void folderTheSystemWillNotWatchIsPolled();
 
 private:
     QString folder() const { return m_sandbox->path() + QStringLiteral("/shown"); }
@@ -239,6 +242,34 @@ void WatchedFolderTest::vanishedFolderGivesWayToItsParent()
     QTRY_COMPARE(m_form->dirPath(), QDir::toNativeSeparators(folder()));
     QCOMPARE(fileNames(), QStringList({ "a.gif", "c.gif", "e.gif" }));
     QCOMPARE(m_form->listIndex(), -1);
+}
+
+// With the system's watches used up, the shown folder is looked at every two
+// seconds while the window is on screen, and the user is told once.
+void WatchedFolderTest::folderTheSystemWillNotWatchIsPolled()
+{
+    const auto refuseAll = [](QFileSystemWatcher &, const QStringList &folders) { return folders; };
+    FolderWatcher watcher(m_form.get(), refuseAll);
+    QSignalSpy changes(&watcher, &FolderWatcher::changed);
+    QTest::ignoreMessage(QtWarningMsg,
+        QRegularExpression(QStringLiteral("^vimbrel : .*limite de surveillance atteinte.*2 "
+                                          "secondes\\.$")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^vimbrel : ")));
+
+    watcher.watch({ folder() });
+    // Each re-read asks again; the user has been told already.
+    watcher.watch({ folder() });
+    QVERIFY(makeFile(folder() + QStringLiteral("/b.gif")));
+    QVERIFY(changes.wait(3 * FolderWatcher::PollInterval));
+    QCOMPARE(changes.size(), 1);
+
+    // Off screen, nothing is looked at; back on it, what changed meanwhile shows.
+    m_form->hide();
+    QVERIFY(QFile::remove(folder() + QStringLiteral("/b.gif")));
+    QVERIFY(!changes.wait(2 * FolderWatcher::PollInterval));
+    m_form->show();
+    QVERIFY(changes.wait(3 * FolderWatcher::PollInterval));
+    QCOMPARE(changes.size(), 2);
 }
 
 QTEST_MAIN(WatchedFolderTest)
