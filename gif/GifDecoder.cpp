@@ -86,18 +86,18 @@ GifDecoder::Status GifDecoder::open(const std::string &path)
     close();
     if (!m_source.open(path))
         return Status::CannotOpen;
-    m_cache.setBudget(m_cacheBudget);
-    m_cache.begin();
-    const Status status = start();
-    if (status != Status::Ok)
-        close();
-    return status;
+    return startFirstPass();
 }
 
 GifDecoder::Status GifDecoder::openMemory(const unsigned char *data, std::size_t size)
 {
     close();
     m_source.openMemory(data, size);
+    return startFirstPass();
+}
+
+GifDecoder::Status GifDecoder::startFirstPass()
+{
     m_cache.setBudget(m_cacheBudget);
     m_cache.begin();
     const Status status = start();

@@ -2,11 +2,11 @@
 
 #pragma once
 
+#include "ByteBuffer.h"
 #include "GifLoopCache.h"
 #include "GifRect.h"
 #include "GifSource.h"
 #include "LzwDecoder.h"
-#include "PixelBuffer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,6 +116,9 @@ private:
     // giflib's input: the source, noting what giflib asked for and got.
     static int readInput(GifFileType *gif, unsigned char *data, int size);
     int wideCodeSizeRead(std::uint64_t descriptorAt) const;
+    // Reads a source just opened up to its first frame, recording the pass
+    // afresh; closes it on failure.
+    Status startFirstPass();
     Status start();
     Status streamNext();
     Status replayNext();

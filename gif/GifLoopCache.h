@@ -2,8 +2,8 @@
 
 #pragma once
 
+#include "ByteBuffer.h"
 #include "GifRect.h"
-#include "PixelBuffer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,7 +71,6 @@ public:
     const Image &image(std::size_t index) const { return m_images[index]; }
     const Row &row(std::size_t index) const { return m_rows[index]; }
     std::size_t bytes() const;
-    std::size_t budget() const { return m_budget; }
 
 private:
     std::size_t m_budget;

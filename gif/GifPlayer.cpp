@@ -41,18 +41,6 @@ void GifPlayer::prepare(const std::vector<std::string> &paths)
     m_preparer->prepare(paths);
 }
 
-std::vector<std::string> GifPlayer::preparedPaths() const
-{
-    return m_preparer ? m_preparer->readyPaths() : std::vector<std::string>();
-}
-
-GifDecoder::Status GifPlayer::loadMemory(
-    const unsigned char *data, std::size_t size, Clock::time_point now)
-{
-    unload();
-    return afterOpen(m_decoder->openMemory(data, size), now);
-}
-
 GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status, Clock::time_point now)
 {
     if (status != GifDecoder::Status::Ok) {
@@ -76,7 +64,7 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status, Clock::time_p
     m_paused = false;
 
     m_passFrames = 1;
-    m_passesLeft = -2;
+    m_passesLeft.reset();
     m_ahead = Ahead::Decoding;
     m_thread = std::thread([this] { run(); });
     return status;
@@ -150,14 +138,14 @@ void GifPlayer::decodeAhead()
 {
     GifDecoder::Status status = m_decoder->decodeNext();
     if (status == GifDecoder::Status::EndOfStream) {
-        if (m_passesLeft == -2) {
+        if (!m_passesLeft) {
             const int loops = m_decoder->loopCount();
             m_passesLeft = loops == GifDecoder::NoLoopExtension ? 0 : loops == 0 ? -1 : loops;
         }
         // One frame has nothing to animate: no point reading it again.
-        if (m_passFrames > 1 && m_passesLeft != 0) {
-            if (m_passesLeft > 0)
-                --m_passesLeft;
+        if (m_passFrames > 1 && *m_passesLeft != 0) {
+            if (*m_passesLeft > 0)
+                --*m_passesLeft;
             status = m_decoder->rewind();
             m_passFrames = 0;
         }

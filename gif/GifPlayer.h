@@ -2,10 +2,10 @@
 
 #pragma once
 
+#include "ByteBuffer.h"
 #include "GifDecoder.h"
 #include "GifPreparer.h"
 #include "GifRect.h"
-#include "PixelBuffer.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,13 +46,10 @@ public:
 
     // Decodes the first frame; it is due at `now` and shows until now + its delay.
     GifDecoder::Status load(const std::string &path, Clock::time_point now = Clock::now());
-    GifDecoder::Status loadMemory(
-        const unsigned char *data, std::size_t size, Clock::time_point now = Clock::now());
     void unload();
     // Gets these files ready (first frames decoded on another thread, within
     // GifPreparer's budget), so that loading one of them next is quick.
     void prepare(const std::vector<std::string> &paths);
-    std::vector<std::string> preparedPaths() const;
     bool isLoaded() const { return m_loaded; }
 
     int width() const { return m_width; }
@@ -107,7 +105,9 @@ private:
     int m_aheadDelay = 0;
     int m_aheadIndex = 0;
     int m_passFrames = 0;
-    int m_passesLeft = 0; // further passes after the current one; -1: forever
+    // Further passes after the current one, -1 for ever; unknown until the
+    // first pass ends, since the loop extension may come after the first image.
+    std::optional<int> m_passesLeft;
 
     bool m_loaded = false;
     int m_width = 0;

@@ -82,24 +82,22 @@ bool GifPreparer::wanted(const std::string &path) const
     return std::find(m_wanted.begin(), m_wanted.end(), path) != m_wanted.end();
 }
 
+const std::string *GifPreparer::nextToOpen() const
+{
+    for (const std::string &path : m_wanted) {
+        const bool ready = std::any_of(
+            m_ready.begin(), m_ready.end(), [&](const Ready &r) { return r.path == path; });
+        if (!ready)
+            return &path;
+    }
+    return nullptr;
+}
+
 void GifPreparer::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        std::string next;
-        m_wake.wait(lock, [&] {
-            if (m_quit || !m_dropped.empty())
-                return true;
-            for (const std::string &path : m_wanted) {
-                const bool ready = std::any_of(
-                    m_ready.begin(), m_ready.end(), [&](const Ready &r) { return r.path == path; });
-                if (!ready) {
-                    next = path;
-                    return true;
-                }
-            }
-            return false;
-        });
+        m_wake.wait(lock, [this] { return m_quit || !m_dropped.empty() || nextToOpen(); });
         if (m_quit)
             return;
         if (!m_dropped.empty()) {
@@ -111,6 +109,7 @@ void GifPreparer::run()
             lock.lock();
             continue;
         }
+        const std::string next = *nextToOpen();
         m_working = next;
         m_cancel = false;
         lock.unlock();
@@ -118,15 +117,17 @@ void GifPreparer::run()
         auto decoder = std::make_unique<GifDecoder>();
         decoder->setCancelFlag(&m_cancel);
         decoder->limitCanvasArea(std::int64_t((shareBytes() - FixedBytes) / BytesPerPixel));
-        const bool ok = decoder->open(next) == GifDecoder::Status::Ok;
+        const GifDecoder::Status status = decoder->open(next);
 
         lock.lock();
         m_working.clear();
-        if (ok && !m_quit && wanted(next)) {
+        if (status == GifDecoder::Status::Ok && !m_quit && wanted(next)) {
             m_ready.push_back({ next, std::move(decoder) });
-        } else if (wanted(next)) {
+        } else if (status != GifDecoder::Status::Cancelled && wanted(next)) {
             // Not worth trying again until asked anew: it will be opened
-            // when shown, and say then what is wrong with it.
+            // when shown, and say then what is wrong with it. A file dropped
+            // and asked for again while it was being opened was cancelled,
+            // not refused, and is opened anew.
             m_wanted.erase(std::find(m_wanted.begin(), m_wanted.end(), next));
         }
         m_done.notify_all();

@@ -51,6 +51,8 @@ private:
 
     void run();
     bool wanted(const std::string &path) const;
+    // The first wanted file not ready yet, or null.
+    const std::string *nextToOpen() const;
 
     std::thread m_thread;
     mutable std::mutex m_mutex;

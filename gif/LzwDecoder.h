@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "PixelBuffer.h"
+#include "ByteBuffer.h"
 #include <cstddef>
 #include <cstdint>
 

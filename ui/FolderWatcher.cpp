@@ -153,11 +153,6 @@ void FolderWatcher::changeSeen(const QString &folder)
     }
 }
 
-QStringList FolderWatcher::watched() const
-{
-    return m_watcher.directories();
-}
-
 // Not restarted by later changes: a copy that goes on for minutes still shows
 // its files as it goes.
 void FolderWatcher::noteChange()

@@ -38,7 +38,6 @@ public:
     // The folders to follow from now on (paths in any form); the folders
     // above them are watched for their going away.
     void watch(const QStringList &folders);
-    QStringList watched() const;
 
 signals:
     // Emitted from the event loop; the time its receivers take spaces the

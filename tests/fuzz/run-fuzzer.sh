@@ -34,7 +34,7 @@ if ! "$clang" -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined \
     "$source_dir/gif/GifSourceUnix.cpp" \
     "$source_dir/gif/GifLoopCache.cpp" \
     "$source_dir/gif/LzwDecoder.cpp" \
-    "$source_dir/gif/PixelBuffer.cpp" \
+    "$source_dir/gif/ByteBuffer.cpp" \
     -lgif -o "$work_dir/gif-fuzzer" 2>"$work_dir/build.log"; then
   if grep -q "libclang_rt.fuzzer\|cannot find.*fuzzer" "$work_dir/build.log"; then
     cat "$work_dir/build.log"

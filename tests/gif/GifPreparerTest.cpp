@@ -2,16 +2,21 @@
 
 // The preparer keeps ready only the files it was last asked for, hands over
 // a decoder whose first frame is the file's, and never one for a file that
-// changed since, nor one over its share of the budget.
+// changed since, nor one over its share of the budget; a file let go of and
+// asked for again while it was being opened still gets ready.
 #include "GifPreparer.h"
 #include "GifWriter.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 using vimbrel::GifDecoder;
 using vimbrel::GifPreparer;
@@ -46,6 +51,39 @@ std::string writeGif(const QDir &dir, const QString &name, int side, std::uint8_
     return writer.save(path) ? path : std::string();
 }
 
+// One pixel whose image data runs on for `extra` bytes after its end code:
+// reading it, block after block, takes the thread a while.
+std::string writeSlowGif(const QDir &dir, const QString &name, std::size_t extra)
+{
+    QByteArray bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00"
+                     "\x00\x00\x00\xff\x00\x00"
+                     "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                     "\x02\x02\x44\x01",
+        13 + 6 + 10 + 4);
+    const QByteArray block = QByteArray(1, char(255)) + QByteArray(255, '\0');
+    bytes.reserve(bytes.size() + qsizetype(extra / 255 + 1) * block.size() + 2);
+    for (std::size_t written = 0; written < extra; written += 255)
+        bytes += block;
+    bytes += QByteArray("\x00\x3b", 2);
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return std::string();
+    return native(file.fileName());
+}
+
+// Whether some descriptor of this process is open on `path`.
+bool heldOpen(const std::string &path)
+{
+    const QString target = QFileInfo(QString::fromStdString(path)).canonicalFilePath();
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QFileInfo &fd :
+        fds.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (fd.symLinkTarget() == target)
+            return true;
+    }
+    return false;
+}
+
 std::vector<std::string> sorted(std::vector<std::string> paths)
 {
     std::sort(paths.begin(), paths.end());
@@ -61,6 +99,7 @@ class GifPreparerTest : public QObject
 private slots:
     void keepsOnlyWhatWasLastAskedFor();
     void changedOrOversizedFilesAreNotHandedOver();
+    void fileAskedForAgainWhileOpeningGetsReady();
 };
 
 void GifPreparerTest::keepsOnlyWhatWasLastAskedFor()
@@ -117,6 +156,33 @@ void GifPreparerTest::changedOrOversizedFilesAreNotHandedOver()
     preparer.prepare({ a, c });
     QTRY_COMPARE(preparer.readyPaths(), std::vector<std::string> { c });
     QVERIFY(!preparer.take(a));
+}
+
+// Let go of, then asked for again before the thread saw it go: the open it
+// gave up was not the file's fault, so the file is opened again.
+void GifPreparerTest::fileAskedForAgainWhileOpeningGetsReady()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Needs /proc to see the thread opening the file");
+#endif
+    QTemporaryDir dir;
+    const std::string slow = writeSlowGif(QDir(dir.path()), QStringLiteral("slow.gif"), 16 << 20);
+    QVERIFY(!slow.empty());
+
+    GifPreparer preparer;
+    preparer.prepare({ slow });
+    // Nothing is ready yet while the file is open: the thread is reading it.
+    QDeadlineTimer deadline(5000);
+    while (!heldOpen(slow) && !deadline.hasExpired())
+        std::this_thread::yield();
+    QVERIFY(heldOpen(slow));
+    QVERIFY(preparer.readyPaths().empty());
+    preparer.prepare({});
+    preparer.prepare({ slow });
+    QTRY_COMPARE_WITH_TIMEOUT(preparer.readyPaths(), std::vector<std::string> { slow }, 5000);
+    const std::unique_ptr<GifDecoder> decoder = preparer.take(slow);
+    QVERIFY(decoder);
+    QCOMPARE(decoder->pixels()[0], 0xff000000u);
 }
 
 QTEST_GUILESS_MAIN(GifPreparerTest)

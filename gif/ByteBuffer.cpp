@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "PixelBuffer.h"
+#include "ByteBuffer.h"
 
 #include <cstdlib>
 #include <cstring>
