@@ -6,6 +6,10 @@
 #                                   compositor, AT-SPI, fuzzing, validators of
 #                                   the desktop files)
 #   scripts/install-deps.sh --package  also what `cpack -G DEB` needs
+#   scripts/install-deps.sh --windows  what scripts/windows/build.sh needs: the
+#                                   MinGW cross compilers, Wine and an X server
+#                                   to run the tests, NSIS for the installer,
+#                                   and the tools to build Qt from Debian's source
 set -eu
 
 # qt6-wayland: without it the program cannot start where Wayland is the only
@@ -17,6 +21,13 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
   # The Wayland test's compositor, and the accessible tree read over AT-SPI.
   packages="$packages weston dbus-daemon at-spi2-core python3-pyatspi"
+fi
+if [ "${1:-}" = "--windows" ]; then
+  packages="$packages ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
+  packages="$packages wine wine64 fonts-wine xvfb xauth xdotool x11-utils imagemagick python3 nsis xz-utils"
+  # Building Qt for MinGW: Debian's source packages, and the tablet headers
+  # that Debian's Qt tarball leaves out.
+  packages="$packages dpkg-dev libwine-dev perl"
 fi
 if [ "${1:-}" = "--package" ]; then
   packages="$packages dpkg-dev file"

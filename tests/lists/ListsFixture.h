@@ -11,7 +11,9 @@
 
 #include <memory>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 // Real folders for the list widgets, made on the root drive when possible: the
 // drive tests move between a folder and the drive that holds it, and a /tmp
@@ -43,10 +45,15 @@ inline bool makeFolder(const QString &path)
     return QDir().mkpath(path);
 }
 
-// Root reads any folder, whatever its permissions say.
+// Root reads any folder, whatever its permissions say; Windows has no
+// permission bits for a test to take away.
 inline bool permissionsApply()
 {
+#ifdef Q_OS_WIN
+    return false;
+#else
     return geteuid() != 0;
+#endif
 }
 
 } // namespace ListsFixture

@@ -710,6 +710,9 @@ void PlatformFilesTest::deleteRefusals()
 
 void PlatformFilesTest::permissionRefusals_data()
 {
+#ifdef Q_OS_WIN
+    QSKIP("folder permissions are not POSIX bits on Windows");
+#else
     QTest::addColumn<int>("folderMode");
     QTest::addColumn<QString>("trashOrDelete"); // both give the same reason
     QTest::addColumn<QString>("rename");
@@ -723,6 +726,7 @@ void PlatformFilesTest::permissionRefusals_data()
     QTest::newRow("folder without search permission")
         << int(S_IRUSR | S_IWUSR) << QString::fromUtf8("Accès refusé : %1/a.gif")
         << QString::fromUtf8("Impossible de renommer « a.gif » en « c.gif » : accès refusé.");
+#endif
 }
 
 // Delete and rename report what the system answered, never a guess made
