@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: GPL-3.0-or-later
 # wine-run.sh STATE DLL_DIRS PLUGIN_DIR PROGRAM [ARGUMENT...]
-# Runs a Windows program of the cross build under Wine, as CTest's emulator:
+# wine-run.sh STATE DLL_DIRS PLUGIN_DIR --host COMMAND [ARGUMENT...]
+# Runs a Windows program of the cross build under Wine, as CTest's emulator
+# (or a command of this system that starts Wine programs itself):
 # in its own copy of a Wine prefix and its own Xvfb, both gone afterwards,
 # with the program's exit status as its own. The prefix is booted once into
 # STATE/template (the first boot takes about a minute) and copied for each run,
@@ -10,7 +12,7 @@
 # VIMBREL_WINE_TIMEOUT (seconds, 600 by default) ends a run that hangs.
 set -u
 if [ $# -lt 4 ]; then
-  echo "usage: wine-run.sh STATE DLL_DIRS PLUGIN_DIR PROGRAM [ARGUMENT...]" >&2
+  echo "usage: wine-run.sh STATE DLL_DIRS PLUGIN_DIR {PROGRAM|--host COMMAND} [ARGUMENT...]" >&2
   exit 2
 fi
 state=$1
@@ -151,17 +153,25 @@ export HOME="$run/home"
 export WINEPREFIX="$run/prefix"
 export WINEPATH="$windows_dirs"
 export QT_PLUGIN_PATH="Z:$plugins"
-# Without a console, QtTest writes its log to the debugger instead of the
-# standard output: give it a file, and show it once the program is done.
 program=$1
 shift
 log=""
-if grep -q "Qt6Test.dll" "$program" 2>/dev/null; then
-  log=$run/log.txt
-  set -- "$@" -o "Z:$log,txt"
+if [ "$program" = "--host" ]; then
+  # A program of this system that drives Wine itself in the prepared
+  # prefix and display (the installer and smoke tests).
+  export VIMBREL_WINE_RUN_DIR="$run"
+  timeout -k 10 "$limit" "$@"
+  status=$?
+else
+  # Without a console, QtTest writes its log to the debugger instead of the
+  # standard output: give it a file, and show it once the program is done.
+  if grep -q "Qt6Test.dll" "$program" 2>/dev/null; then
+    log=$run/log.txt
+    set -- "$@" -o "Z:$log,txt"
+  fi
+  timeout -k 10 "$limit" wine "$program" "$@"
+  status=$?
 fi
-timeout -k 10 "$limit" wine "$program" "$@"
-status=$?
 if [ -n "$log" ] && [ -f "$log" ]; then
   cat "$log"
 fi
