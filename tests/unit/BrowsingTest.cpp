@@ -48,9 +48,9 @@ private:
 void BrowsingTest::init()
 {
     m_rig = std::make_unique<ControllerRig>();
-    m_rig->disk.addDrive(QStringLiteral("/mnt/nas"));
-    m_rig->disk.addFolder(QStringLiteral("/mnt/nas"), { QStringLiteral("nas.gif") });
-    m_rig->startIn(QStringLiteral("/opt/vimbrel"));
+    m_rig->disk.addDrive(m_rig->path(QStringLiteral("/mnt/nas")));
+    m_rig->disk.addFolder(m_rig->path(QStringLiteral("/mnt/nas")), { QStringLiteral("nas.gif") });
+    m_rig->startIn(m_rig->path(QStringLiteral("/opt/vimbrel")));
     QCOMPARE(m_rig->model.fileName(), QStringLiteral("A.gif"));
 }
 
@@ -92,17 +92,17 @@ void BrowsingTest::listsFollowWithNothingSelected()
     const double top = m_rig->model.gifTop();
 
     if (!drive.isEmpty())
-        m_rig->model.userPickDrive(drive);
+        m_rig->model.userPickDrive(m_rig->path(drive));
     else
-        m_rig->model.userOpenFolder(folder);
+        m_rig->model.userOpenFolder(m_rig->path(folder));
 
-    QCOMPARE(m_rig->model.dirPath(), dir);
-    QCOMPARE(m_rig->model.filePath(), dir);
+    QCOMPARE(m_rig->model.dirPath(), m_rig->path(dir));
+    QCOMPARE(m_rig->model.filePath(), m_rig->path(dir));
     QCOMPARE(m_rig->model.files(), files);
     QCOMPARE(m_rig->model.listIndex(), -1);
     QCOMPARE(m_rig->model.fileName(), QString());
     QVERIFY(PreviewState::of(m_rig->model) == before);
-    QCOMPARE(m_rig->model.text1(), QStringLiteral("/opt/vimbrel/A.gif"));
+    QCOMPARE(m_rig->model.text1(), m_rig->path(QStringLiteral("/opt/vimbrel/A.gif")));
     QCOMPARE(m_rig->model.gifLeft(), left);
     QCOMPARE(m_rig->model.gifTop(), top);
 }
@@ -111,14 +111,14 @@ void BrowsingTest::failedStepShowsOneBoxAndKeepsControls_data()
 {
     QTest::addColumn<QString>("drive");
     QTest::addColumn<QString>("removedFolder");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // %1: the drive or the removed folder
 
     QTest::newRow("drive without a medium")
-        << "/media/cd" << QString() << "Lecteur non disponible : /media/cd";
+        << "/media/cd" << QString() << "Lecteur non disponible : %1";
     QTest::newRow("folder last visited on the drive removed meanwhile")
         << "/media/usb"
         << "/media/usb/photos"
-        << "Dossier introuvable : /media/usb/photos";
+        << "Dossier introuvable : %1";
 }
 
 // A user's change that the lists cannot follow says why in one critical box
@@ -130,16 +130,18 @@ void BrowsingTest::failedStepShowsOneBoxAndKeepsControls()
     QFETCH(QString, reason);
 
     if (!removedFolder.isEmpty())
-        m_rig->disk.removeFolder(removedFolder);
+        m_rig->disk.removeFolder(m_rig->path(removedFolder));
     const PreviewState before = PreviewState::of(m_rig->model);
     const QStringList files = m_rig->model.files();
 
-    m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
-    m_rig->model.userPickDrive(drive);
+    m_rig->services.expectMessage(
+        reason.arg(m_rig->path(removedFolder.isEmpty() ? drive : removedFolder)),
+        PlatformServices::Critical, QStringLiteral("Vimbrel"));
+    m_rig->model.userPickDrive(m_rig->path(drive));
 
     QCOMPARE(m_rig->services.promptsShown(), 1);
-    QCOMPARE(m_rig->model.dirPath(), QStringLiteral("/opt/vimbrel"));
-    QCOMPARE(m_rig->model.filePath(), QStringLiteral("/opt/vimbrel"));
+    QCOMPARE(m_rig->model.dirPath(), m_rig->path(QStringLiteral("/opt/vimbrel")));
+    QCOMPARE(m_rig->model.filePath(), m_rig->path(QStringLiteral("/opt/vimbrel")));
     QCOMPARE(m_rig->model.files(), files);
     QCOMPARE(m_rig->model.listIndex(), 0);
     QVERIFY(PreviewState::of(m_rig->model) == before);

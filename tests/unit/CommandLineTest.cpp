@@ -172,7 +172,7 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints_data()
     QTest::addColumn<QString>("drive");
     QTest::addColumn<QString>("dir");
     QTest::addColumn<QString>("previewed");
-    QTest::addColumn<QString>("report"); // empty: no "form load" box
+    QTest::addColumn<QString>("report"); // empty: no "form load" box; %1: the path
 
     QTest::newRow("no argument: the stored location")
         << QStringList() << false << StoredDrive << StoredDir << "ana.gif" << QString();
@@ -209,11 +209,11 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints_data()
     QTest::newRow("missing path: reported, stored location")
         << QStringList { QStringLiteral("/media/usb/gone.gif") } << false << StoredDrive
         << StoredDir << "ana.gif"
-        << "Fichier ou dossier introuvable : /media/usb/gone.gif";
+        << "Fichier ou dossier introuvable : %1";
     QTest::newRow("unreadable path: reported, stored location")
         << QStringList { QStringLiteral("/media/usb/photos") } << true << StoredDrive << StoredDir
         << "ana.gif"
-        << "Accès refusé : /media/usb/photos";
+        << "Accès refusé : %1";
 }
 
 // The first path opens its folder, on the drive that holds it, with the named
@@ -229,6 +229,16 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints()
     QFETCH(QString, previewed);
     QFETCH(QString, report);
 
+    // Paths in the form of the system the controller follows.
+    for (QString &argument : arguments) {
+        if (argument.startsWith(QLatin1Char('/')))
+            argument = m_rig->path(argument);
+    }
+    drive = m_rig->path(drive);
+    dir = m_rig->path(dir);
+    if (!report.isEmpty())
+        report = report.arg(arguments.constLast());
+
     const CommandLine line = parse(arguments);
     QCOMPARE(line.action(), CommandLine::Action::Start);
     if (unreadable)
@@ -239,14 +249,14 @@ void CommandLineTest::windowOpensWhereTheCommandLinePoints()
             report, PlatformServices::Critical, QStringLiteral("form load"));
 
     m_rig->controller.setStartPath(line.startPath());
-    m_rig->start(StoredDrive, StoredDir);
+    m_rig->start(m_rig->path(StoredDrive), m_rig->path(StoredDir));
 
     const FakeWindowModel &model = m_rig->model;
     QCOMPARE(model.drive(), drive);
     QCOMPARE(model.dirPath(), dir);
     QCOMPARE(model.filePath(), dir);
     QCOMPARE(model.fileName(), previewed);
-    QCOMPARE(model.gifPath(), dir + QLatin1Char('/') + previewed);
+    QCOMPARE(model.gifPath(), m_rig->join(dir, previewed));
     QCOMPARE(model.caption(), QStringLiteral("Vimbrel Mini-Gestionnaire de Gifs Animés v:1.1.0"));
 
     m_rig->services.expectMessageContaining(QStringLiteral("vous remercie"),

@@ -10,38 +10,42 @@
 
 void FakeDisk::addDrive(const QString &root, bool readable)
 {
-    m_drives.insert(root, readable);
-    if (!m_folders.contains(root))
-        m_folders.insert(root, {});
+    const QString cleaned = clean(root);
+    m_drives.insert(cleaned, { root, readable });
+    if (!m_folders.contains(cleaned))
+        m_folders.insert(cleaned, {});
 }
 
 void FakeDisk::setDriveReadable(const QString &root, bool readable)
 {
-    m_drives[root] = readable;
+    m_drives[clean(root)].readable = readable;
 }
 
 bool FakeDisk::isDrive(const QString &path) const
 {
-    return m_drives.contains(path);
+    return m_drives.contains(clean(path));
 }
 
 bool FakeDisk::driveReadable(const QString &root) const
 {
-    return m_drives.value(root, false);
+    return m_drives.value(clean(root)).readable && isDrive(root);
 }
 
 QString FakeDisk::driveOf(const QString &path) const
 {
     const QString cleaned = clean(path);
     QString best;
+    QString text;
     for (auto it = m_drives.cbegin(); it != m_drives.cend(); ++it) {
         const QString &root = it.key();
         const bool under = cleaned == root
             || cleaned.startsWith(root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/'));
-        if (under && root.size() > best.size())
+        if (under && root.size() > best.size()) {
             best = root;
+            text = it->text;
+        }
     }
-    return best;
+    return text;
 }
 
 void FakeDisk::addFolder(const QString &folder, const QStringList &names)
@@ -123,18 +127,46 @@ QStringList FakeDisk::gifNames(const QString &folder) const
     return FolderNames::sorted(shown).toStringList();
 }
 
-QString FakeDisk::clean(const QString &path)
+namespace {
+
+// "c:" alone is the drive's current folder on Windows, not its root.
+QString asRoot(const QString &path)
 {
-    return QDir::cleanPath(path);
+    if (path.isEmpty())
+        return QStringLiteral("/");
+    if (path.size() == 2 && path.at(1) == QLatin1Char(':'))
+        return path + QLatin1Char('/');
+    return path;
 }
 
-QString FakeDisk::folderOf(const QString &path)
+} // namespace
+
+// Not QDir::cleanPath alone, which takes '\\' for a separator on Windows only
+// and keeps "c:/" whole there only: the fake gives every system's paths the
+// same meaning wherever the test runs.
+QString FakeDisk::clean(const QString &path) const
 {
-    const int slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    QString slashed = path;
+    if (m_separator != QLatin1String("/"))
+        slashed.replace(m_separator, QStringLiteral("/"));
+    return path.isEmpty() ? QString() : asRoot(QDir::cleanPath(slashed));
 }
 
-QString FakeDisk::nameOf(const QString &path)
+QString FakeDisk::folderOf(const QString &path) const
 {
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString cleaned = clean(path);
+    const int slash = int(cleaned.lastIndexOf(QLatin1Char('/')));
+    return slash < 0 ? QString() : asRoot(cleaned.left(slash));
+}
+
+QString FakeDisk::nameOf(const QString &path) const
+{
+    const QString cleaned = clean(path);
+    return cleaned.mid(cleaned.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString FakeDisk::native(const QString &cleanPath) const
+{
+    QString path = cleanPath;
+    return path.replace(QLatin1Char('/'), m_separator);
 }

@@ -8,11 +8,17 @@
 
 // The drives, folders and files that both fakes see, so that a delete or a
 // rename done through the services shows in the file list's next re-read.
-// Paths are '/'-separated; a doubled separator names the same file, as on a
-// real file system.
+// Paths are separated by '/' or by the separator of the system the fake
+// stands for ("c:\\a\\b.gif" on Windows), whatever system the test runs
+// on; a doubled separator names the same file, as on a real file system.
 class FakeDisk
 {
 public:
+    explicit FakeDisk(const QString &separator = QStringLiteral("/"))
+        : m_separator(separator)
+    {
+    }
+
     struct File
     {
         qint64 length = 1000;
@@ -48,11 +54,22 @@ public:
     // lists, in the list order.
     QStringList gifNames(const QString &folder) const;
 
-    static QString clean(const QString &path);
-    static QString folderOf(const QString &path);
-    static QString nameOf(const QString &path);
+    // The path with '/' separators, none doubled or trailing but at a root
+    // ("/", "c:/").
+    QString clean(const QString &path) const;
+    QString folderOf(const QString &path) const;
+    QString nameOf(const QString &path) const;
+    // A clean path as the system writes it.
+    QString native(const QString &cleanPath) const;
 
 private:
-    QMap<QString, bool> m_drives;
+    struct Drive
+    {
+        QString text; // as the drive list shows it
+        bool readable = true;
+    };
+
+    QString m_separator;
+    QMap<QString, Drive> m_drives; // by clean root
     QMap<QString, QMap<QString, File>> m_folders;
 };

@@ -43,8 +43,11 @@ private slots:
 
 private:
     static const QString Folder;
+    // The test's folder, and a name in it, as the rig's system writes them.
+    QString folder() const { return m_rig->path(Folder); }
+    QString in(const QString &name) const { return m_rig->join(folder(), name); }
     static QStringList names(int count);
-    // Starts in Folder holding `files` and selects `index` as a user would.
+    // Starts in folder() holding `files` and selects `index` as a user would.
     void startWith(const QStringList &files, int index);
     void expectConfirmation(const QString &path, int answer);
     void expectRenamePrompt(const QString &current, const QString &answer);
@@ -75,8 +78,8 @@ QStringList FileCommandsTest::names(int count)
 
 void FileCommandsTest::startWith(const QStringList &files, int index)
 {
-    m_rig->startIn(Folder, files);
-    m_rig->disk.addFile(Folder + QStringLiteral("/readme.txt"));
+    m_rig->startIn(folder(), files);
+    m_rig->disk.addFile(in(QStringLiteral("readme.txt")));
     m_rig->model.refreshFiles();
     m_rig->model.userClickFile(index);
 }
@@ -118,7 +121,7 @@ void FileCommandsTest::deleteSelectsTheEntryBefore()
     QFETCH(QString, shown);
 
     startWith(names(count), index);
-    const QString path = Folder + QStringLiteral("/f%1.gif").arg(index);
+    const QString path = in(QStringLiteral("f%1.gif").arg(index));
 
     expectConfirmation(path, PlatformServices::Ok);
     m_rig->controller.mnuDelClick();
@@ -131,7 +134,7 @@ void FileCommandsTest::deleteSelectsTheEntryBefore()
     QCOMPARE(m_rig->model.files(), remaining);
     QCOMPARE(m_rig->model.listIndex(), selected);
     QCOMPARE(m_rig->model.fileName(), shown);
-    const QString shownPath = shown.isEmpty() ? QString() : Folder + QStringLiteral("/") + shown;
+    const QString shownPath = shown.isEmpty() ? QString() : in(shown);
     QCOMPARE(m_rig->model.text1(), shownPath);
     QCOMPARE(m_rig->model.gifPath(), shownPath);
     QCOMPARE(m_rig->model.panelText(1), shown.toUpper());
@@ -159,10 +162,11 @@ void FileCommandsTest::cancelledDeleteChangesNothing()
 {
     QFETCH(QString, dir);
     QFETCH(QString, title);
+    title = m_rig->path(title);
 
-    m_rig->disk.addFolder(QStringLiteral("/"), { QStringLiteral("zz.gif") });
-    m_rig->disk.addFolder(Folder, names(3));
-    m_rig->start(QStringLiteral("/"), dir);
+    m_rig->disk.addFolder(m_rig->path(QStringLiteral("/")), { QStringLiteral("zz.gif") });
+    m_rig->disk.addFolder(folder(), names(3));
+    m_rig->start(m_rig->path(QStringLiteral("/")), m_rig->path(dir));
     m_rig->model.userClickFile(1);
     const QStringList files = m_rig->model.files();
     const int loads = m_rig->model.gifLoadCount();
@@ -183,7 +187,7 @@ void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList()
 {
     const QString reason = QString::fromUtf8("Accès refusé : /home/ana/gifs/f2.gif");
     startWith(names(4), 2);
-    const QString path = Folder + QStringLiteral("/f2.gif");
+    const QString path = in(QStringLiteral("f2.gif"));
     m_rig->services.failOperation(
         ScriptedServices::Operation::Trash, Failure(Failure::PermissionDenied, reason));
     const int loads = m_rig->model.gifLoadCount();
@@ -220,7 +224,7 @@ void FileCommandsTest::fileGoneMeanwhileRereadsTheList()
     QFETCH(int, selected);
 
     startWith(names(4), index);
-    const QString path = Folder + QStringLiteral("/f%1.gif").arg(index);
+    const QString path = in(QStringLiteral("f%1.gif").arg(index));
     m_rig->disk.removeFile(path);
 
     const QString reason = QStringLiteral("Fichier introuvable : ") + path;
@@ -238,7 +242,7 @@ void FileCommandsTest::fileGoneMeanwhileRereadsTheList()
     remaining.removeAt(index);
     QCOMPARE(m_rig->model.files(), remaining);
     QCOMPARE(m_rig->model.listIndex(), selected);
-    QCOMPARE(m_rig->model.text1(), Folder + QStringLiteral("/") + remaining.at(selected));
+    QCOMPARE(m_rig->model.text1(), in(remaining.at(selected)));
     QVERIFY(m_rig->services.trashed().isEmpty());
     QVERIFY(m_rig->services.renamed().isEmpty());
 }
@@ -258,7 +262,7 @@ void FileCommandsTest::trashRefusedAsksAgain()
     QFETCH(int, answer);
 
     startWith(names(4), 2);
-    const QString path = Folder + QStringLiteral("/f2.gif");
+    const QString path = in(QStringLiteral("f2.gif"));
     const QString reason = QString::fromUtf8("« /home/ana/.local/share » n'est pas un dossier.");
     m_rig->services.failOperation(
         ScriptedServices::Operation::Trash, Failure(Failure::TrashUnavailable, reason));
@@ -277,7 +281,7 @@ void FileCommandsTest::trashRefusedAsksAgain()
         QVERIFY(!m_rig->disk.fileExists(path));
         QCOMPARE(m_rig->model.files(), (QStringList { "f0.gif", "f1.gif", "f3.gif" }));
         QCOMPARE(m_rig->model.listIndex(), 1);
-        QCOMPARE(m_rig->model.text1(), Folder + QStringLiteral("/f1.gif"));
+        QCOMPARE(m_rig->model.text1(), in(QStringLiteral("f1.gif")));
     } else {
         QVERIFY(m_rig->services.deleted().isEmpty());
         QVERIFY(m_rig->disk.fileExists(path));
@@ -293,16 +297,16 @@ void FileCommandsTest::trashRefusedAsksAgain()
 void FileCommandsTest::undoPutsBackTheLastTrashedAndSelectsIt()
 {
     startWith(names(5), 1);
-    expectConfirmation(Folder + QStringLiteral("/f1.gif"), PlatformServices::Ok);
+    expectConfirmation(in(QStringLiteral("f1.gif")), PlatformServices::Ok);
     m_rig->controller.form1KeyDown(VirtualKey::Delete, 0);
     m_rig->model.userClickFile(2); // f3.gif
-    expectConfirmation(Folder + QStringLiteral("/f3.gif"), PlatformServices::Ok);
+    expectConfirmation(in(QStringLiteral("f3.gif")), PlatformServices::Ok);
     m_rig->controller.form1KeyDown(VirtualKey::Delete, 0);
     QCOMPARE(m_rig->model.files(), (QStringList { "f0.gif", "f2.gif", "f4.gif" }));
 
     m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
 
-    const QString back = Folder + QStringLiteral("/f3.gif");
+    const QString back = in(QStringLiteral("f3.gif"));
     QCOMPARE(m_rig->services.restored(), QStringList { back });
     QCOMPARE(m_rig->model.files(), (QStringList { "f0.gif", "f2.gif", "f3.gif", "f4.gif" }));
     QCOMPARE(m_rig->model.listIndex(), 2);
@@ -312,7 +316,7 @@ void FileCommandsTest::undoPutsBackTheLastTrashedAndSelectsIt()
     // Only the last delete: f1.gif stays in the trash.
     m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
     QCOMPARE(m_rig->services.restored(), QStringList { back });
-    QVERIFY(!m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
+    QVERIFY(!m_rig->disk.fileExists(in(QStringLiteral("f1.gif"))));
 }
 
 // The user moved on to another folder: Ctrl+Z goes back to the file's folder
@@ -320,16 +324,16 @@ void FileCommandsTest::undoPutsBackTheLastTrashedAndSelectsIt()
 void FileCommandsTest::undoFollowsTheFileToItsFolder()
 {
     startWith(names(3), 2);
-    expectConfirmation(Folder + QStringLiteral("/f2.gif"), PlatformServices::Ok);
+    expectConfirmation(in(QStringLiteral("f2.gif")), PlatformServices::Ok);
     m_rig->controller.mnuDelClick();
-    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+    m_rig->model.userOpenFolder(m_rig->path(QStringLiteral("/opt/vimbrel")));
 
     m_rig->controller.form1KeyDown(VirtualKey::Z, ShiftBit::Ctrl);
 
-    QCOMPARE(m_rig->model.dirPath(), Folder);
+    QCOMPARE(m_rig->model.dirPath(), folder());
     QCOMPARE(m_rig->model.files(), names(3));
     QCOMPARE(m_rig->model.listIndex(), 2);
-    QCOMPARE(m_rig->model.gifPath(), Folder + QStringLiteral("/f2.gif"));
+    QCOMPARE(m_rig->model.gifPath(), in(QStringLiteral("f2.gif")));
 }
 
 // Another file took the name meanwhile: a box says so and nothing moves;
@@ -337,7 +341,7 @@ void FileCommandsTest::undoFollowsTheFileToItsFolder()
 void FileCommandsTest::undoWithTheNameTakenMovesNothing()
 {
     startWith(names(3), 1);
-    const QString path = Folder + QStringLiteral("/f1.gif");
+    const QString path = in(QStringLiteral("f1.gif"));
     expectConfirmation(path, PlatformServices::Ok);
     m_rig->controller.mnuDelClick();
     m_rig->disk.addFile(path, FakeDisk::File { 7, 15, 15, true });
@@ -365,13 +369,13 @@ void FileCommandsTest::undoWithTheNameTakenMovesNothing()
 void FileCommandsTest::nothingToUndoAfterADeleteForGood()
 {
     startWith(names(3), 0);
-    expectConfirmation(Folder + QStringLiteral("/f0.gif"), PlatformServices::Ok);
+    expectConfirmation(in(QStringLiteral("f0.gif")), PlatformServices::Ok);
     m_rig->controller.mnuDelClick();
     QCOMPARE(m_rig->model.fileName(), QStringLiteral("f1.gif"));
 
     m_rig->services.failOperation(ScriptedServices::Operation::Trash,
         Failure(Failure::TrashUnavailable, QStringLiteral("pas de corbeille.")));
-    const QString path = Folder + QStringLiteral("/f1.gif");
+    const QString path = in(QStringLiteral("f1.gif"));
     expectConfirmation(path, PlatformServices::Ok);
     m_rig->services.expectMessageContaining(
         QStringLiteral("pas de corbeille."), 289, path, PlatformServices::Ok);
@@ -428,13 +432,13 @@ void FileCommandsTest::renameSelectsTheSameIndex()
     expectRenamePrompt(oldName, answer);
     m_rig->controller.mnuRenClick();
 
-    const QString oldPath = Folder + QStringLiteral("/") + oldName;
-    const QString newPath = Folder + QStringLiteral("/") + answer;
+    const QString oldPath = in(oldName);
+    const QString newPath = in(answer);
     QCOMPARE(m_rig->services.renamed(), (QList<QPair<QString, QString>> { { oldPath, newPath } }));
     QVERIFY(m_rig->disk.fileExists(newPath));
     QCOMPARE(m_rig->model.files(), files);
     QCOMPARE(m_rig->model.listIndex(), selected);
-    const QString shownPath = shown.isEmpty() ? QString() : Folder + QStringLiteral("/") + shown;
+    const QString shownPath = shown.isEmpty() ? QString() : in(shown);
     QCOMPARE(m_rig->model.text1(), shownPath);
     QCOMPARE(m_rig->model.gifPath(), shownPath);
     QCOMPARE(m_rig->model.panelText(1), shown.toUpper());
@@ -520,7 +524,7 @@ void FileCommandsTest::refusedNameShowsOneBox()
     m_rig->controller.mnuRenClick();
 
     QVERIFY(m_rig->services.renamed().isEmpty());
-    QVERIFY(m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
+    QVERIFY(m_rig->disk.fileExists(in(QStringLiteral("f1.gif"))));
     QCOMPARE(m_rig->model.files(), names(3));
     QCOMPARE(m_rig->model.listIndex(), 1);
     QCOMPARE(m_rig->model.gifLoadCount(), loads);
@@ -530,11 +534,10 @@ void FileCommandsTest::refusedRenameShowsReasonAndKeepsList_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("locked");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // %1: the file the platform names
 
-    QTest::newRow("name taken") << "f2.gif" << false
-                                << "Le fichier existe déjà : /home/ana/gifs/f2.gif";
-    QTest::newRow("locked") << "new.gif" << true << "Permission refusée : /home/ana/gifs/f1.gif";
+    QTest::newRow("name taken") << "f2.gif" << false << "Le fichier existe déjà : %1";
+    QTest::newRow("locked") << "new.gif" << true << "Permission refusée : %1";
 }
 
 // A rename the platform refuses says why in one box; both files and the
@@ -544,6 +547,7 @@ void FileCommandsTest::refusedRenameShowsReasonAndKeepsList()
     QFETCH(QString, answer);
     QFETCH(bool, locked);
     QFETCH(QString, reason);
+    reason = reason.arg(in(locked ? QStringLiteral("f1.gif") : answer));
 
     startWith(names(3), 1);
     if (locked)
@@ -555,11 +559,11 @@ void FileCommandsTest::refusedRenameShowsReasonAndKeepsList()
     m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
     m_rig->controller.mnuRenClick();
 
-    QVERIFY(m_rig->disk.fileExists(Folder + QStringLiteral("/f1.gif")));
-    QVERIFY(m_rig->disk.fileExists(Folder + QStringLiteral("/f2.gif")));
+    QVERIFY(m_rig->disk.fileExists(in(QStringLiteral("f1.gif"))));
+    QVERIFY(m_rig->disk.fileExists(in(QStringLiteral("f2.gif"))));
     QCOMPARE(m_rig->model.files(), names(3));
     QCOMPARE(m_rig->model.listIndex(), 1);
-    QCOMPARE(m_rig->model.text1(), Folder + QStringLiteral("/f1.gif"));
+    QCOMPARE(m_rig->model.text1(), in(QStringLiteral("f1.gif")));
     QCOMPARE(m_rig->model.gifLoadCount(), loads);
 }
 
@@ -582,7 +586,7 @@ void FileCommandsTest::commandsWithNothingSelectedDoNothing()
     QFETCH(int, keyCode);
 
     startWith(names(3), 1);
-    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+    m_rig->model.userOpenFolder(m_rig->path(QStringLiteral("/opt/vimbrel")));
     QCOMPARE(m_rig->model.listIndex(), -1);
     QVERIFY(m_rig->model.listCount() > 0);
 
@@ -597,7 +601,7 @@ void FileCommandsTest::commandsWithNothingSelectedDoNothing()
     QVERIFY(m_rig->services.deleted().isEmpty());
     QVERIFY(m_rig->services.renamed().isEmpty());
     QCOMPARE(m_rig->model.listIndex(), -1);
-    QVERIFY(m_rig->disk.folderExists(QStringLiteral("/opt/vimbrel")));
+    QVERIFY(m_rig->disk.folderExists(m_rig->path(QStringLiteral("/opt/vimbrel"))));
 }
 
 QTEST_GUILESS_MAIN(FileCommandsTest)

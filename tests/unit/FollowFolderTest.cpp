@@ -26,13 +26,16 @@ private slots:
 
 private:
     static inline const QString Folder = QStringLiteral("/home/ana/clips");
+    // The test's folder, and a name in it, as the rig's system writes them.
+    QString folder() const { return m_rig->path(Folder); }
+    QString in(const QString &name) const { return m_rig->join(folder(), name); }
     std::unique_ptr<ControllerRig> m_rig;
 };
 
 void FollowFolderTest::init()
 {
     m_rig = std::make_unique<ControllerRig>();
-    m_rig->startIn(Folder,
+    m_rig->startIn(folder(),
         { QStringLiteral("b.gif"), QStringLiteral("d.gif"), QStringLiteral("f.gif"),
             QStringLiteral("h.gif") });
 }
@@ -83,23 +86,23 @@ void FollowFolderTest::selectionFollowsItsName()
     m_rig->model.userClickFile(selected);
     const int loads = m_rig->model.gifLoadCount();
     for (const QString &name : added)
-        m_rig->disk.addFile(Folder + u'/' + name);
+        m_rig->disk.addFile(in(name));
     for (const QString &name : removed)
-        m_rig->disk.removeFile(Folder + u'/' + name);
+        m_rig->disk.removeFile(in(name));
 
     m_rig->controller.shownFolderChanged();
 
-    QCOMPARE(m_rig->model.files(), m_rig->disk.gifNames(Folder));
+    QCOMPARE(m_rig->model.files(), m_rig->disk.gifNames(folder()));
     QCOMPARE(m_rig->model.fileName(), nowSelected);
-    QCOMPARE(m_rig->model.text1(), Folder + u'/' + nowSelected);
+    QCOMPARE(m_rig->model.text1(), in(nowSelected));
     QCOMPARE(m_rig->model.gifLoadCount(), loads + (previewedAgain ? 1 : 0));
     QCOMPARE(m_rig->model.panelText(1), nowSelected.toUpper());
 }
 
 void FollowFolderTest::lastFileGoneClearsThePreview()
 {
-    for (const QString &name : m_rig->disk.gifNames(Folder))
-        m_rig->disk.removeFile(Folder + u'/' + name);
+    for (const QString &name : m_rig->disk.gifNames(folder()))
+        m_rig->disk.removeFile(in(name));
 
     m_rig->controller.shownFolderChanged();
 
@@ -114,19 +117,19 @@ void FollowFolderTest::lastFileGoneClearsThePreview()
 // file inside it goes too.
 void FollowFolderTest::vanishedFolderGivesWayToNearestParent()
 {
-    const QString deep = Folder + QStringLiteral("/2024/june");
-    m_rig->disk.addFolder(Folder + QStringLiteral("/2024"));
+    const QString deep = m_rig->join(in(QStringLiteral("2024")), QStringLiteral("june"));
+    m_rig->disk.addFolder(in(QStringLiteral("2024")));
     m_rig->disk.addFolder(deep, { QStringLiteral("sun.gif") });
     m_rig->model.userOpenFolder(deep);
     m_rig->model.userClickFile(0);
 
     m_rig->disk.removeFolder(deep);
-    m_rig->disk.removeFolder(Folder + QStringLiteral("/2024"));
+    m_rig->disk.removeFolder(in(QStringLiteral("2024")));
     m_rig->controller.shownFolderChanged();
 
-    QCOMPARE(m_rig->model.dirPath(), Folder);
-    QCOMPARE(m_rig->model.filePath(), Folder);
-    QCOMPARE(m_rig->model.files(), m_rig->disk.gifNames(Folder));
+    QCOMPARE(m_rig->model.dirPath(), folder());
+    QCOMPARE(m_rig->model.filePath(), folder());
+    QCOMPARE(m_rig->model.files(), m_rig->disk.gifNames(folder()));
     QCOMPARE(m_rig->model.listIndex(), -1);
     QCOMPARE(m_rig->model.gifPath(), QString());
     QCOMPARE(m_rig->model.panelText(1), QString());
@@ -135,14 +138,14 @@ void FollowFolderTest::vanishedFolderGivesWayToNearestParent()
 void FollowFolderTest::subFolderThatFailsShowsTheBrowsingBox()
 {
     m_rig->model.userClickFile(1);
-    const QString gone = Folder + QStringLiteral("/gone");
+    const QString gone = in(QStringLiteral("gone"));
     m_rig->services.expectMessage(QStringLiteral("Dossier introuvable : ") + gone,
         PlatformServices::Critical, QStringLiteral("Vimbrel"));
 
     m_rig->model.userOpenFolderThatFails(gone);
 
-    QCOMPARE(m_rig->model.dirPath(), Folder);
-    QCOMPARE(m_rig->model.filePath(), Folder);
+    QCOMPARE(m_rig->model.dirPath(), folder());
+    QCOMPARE(m_rig->model.filePath(), folder());
     QCOMPARE(m_rig->model.fileName(), QStringLiteral("d.gif"));
 }
 

@@ -43,18 +43,19 @@ private:
     void expect(Command command);
 
     static const QString Folder;
-    static const QString FileManager;
+    // The test's folder, and a name in it, as the rig's system writes them.
+    QString folder() const { return m_rig->path(Folder); }
+    QString in(const QString &name) const { return m_rig->join(folder(), name); }
     std::unique_ptr<ControllerRig> m_rig;
 };
 
 const QString KeysMouseMenuTest::Folder = QStringLiteral("/home/ana/mes gifs");
-const QString KeysMouseMenuTest::FileManager = QStringLiteral("xdg-open");
 
 void KeysMouseMenuTest::init()
 {
     m_rig = std::make_unique<ControllerRig>();
     m_rig->startIn(
-        Folder, { QStringLiteral("a.gif"), QStringLiteral("b c.gif"), QStringLiteral("d.gif") });
+        folder(), { QStringLiteral("a.gif"), QStringLiteral("b c.gif"), QStringLiteral("d.gif") });
     m_rig->model.userClickFile(1);
 }
 
@@ -71,7 +72,7 @@ void KeysMouseMenuTest::expect(Command command)
     switch (command) {
     case Delete:
         m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"),
-            PlatformServices::OkCancelQuestion, Folder + QStringLiteral("/b c.gif"),
+            PlatformServices::OkCancelQuestion, in(QStringLiteral("b c.gif")),
             PlatformServices::Cancel);
         break;
     case Help:
@@ -186,7 +187,7 @@ void KeysMouseMenuTest::copyUndoAndMenuKeysNeedTheirModifiers()
     m_rig->controller.form1KeyDown(keyCode, shift);
 
     QCOMPARE(m_rig->services.copied(),
-        copies ? QStringList { Folder + QStringLiteral("/b c.gif") } : QStringList());
+        copies ? QStringList { in(QStringLiteral("b c.gif")) } : QStringList());
     QCOMPARE(m_rig->model.selectionPopupCount(), showsMenu ? 1 : 0);
     QCOMPARE(m_rig->model.popupCount(), 0);
     QCOMPARE(m_rig->services.promptsShown(), 0);
@@ -199,7 +200,7 @@ void KeysMouseMenuTest::copyUndoAndMenuKeysNeedTheirModifiers()
 // over (the path would name the folder); the menu still shows.
 void KeysMouseMenuTest::copyAndDragWithNothingSelected()
 {
-    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+    m_rig->model.userOpenFolder(m_rig->path(QStringLiteral("/opt/vimbrel")));
     QCOMPARE(m_rig->model.listIndex(), -1);
 
     m_rig->controller.form1KeyDown(67, 2);
@@ -216,9 +217,9 @@ void KeysMouseMenuTest::copyAndDragWithNothingSelected()
 // which stays the last one previewed after the lists moved elsewhere.
 void KeysMouseMenuTest::dragsHandOverTheShownFile()
 {
-    const QString shown = Folder + QStringLiteral("/b c.gif");
+    const QString shown = in(QStringLiteral("b c.gif"));
     m_rig->controller.file1DragStart();
-    m_rig->model.userOpenFolder(QStringLiteral("/opt/vimbrel"));
+    m_rig->model.userOpenFolder(m_rig->path(QStringLiteral("/opt/vimbrel")));
     m_rig->controller.gif89a1DragStart();
     m_rig->controller.file1DragStart();
 
@@ -275,15 +276,17 @@ void KeysMouseMenuTest::fileDoubleClickOpensTheFolder()
     QFETCH(QString, dir);
     QFETCH(int, index);
     QFETCH(QString, argument);
+    dir = m_rig->path(dir);
+    argument = m_rig->path(argument);
 
-    if (dir != Folder)
+    if (dir != folder())
         m_rig->model.userOpenFolder(dir);
     m_rig->model.userDoubleClickFile(index);
 
     QCOMPARE(m_rig->model.listIndex(), index);
-    QCOMPARE(m_rig->model.text1(), dir + QStringLiteral("/") + m_rig->model.files().at(index));
+    QCOMPARE(m_rig->model.text1(), m_rig->join(dir, m_rig->model.files().at(index)));
     QCOMPARE(m_rig->services.launches().size(), 1);
-    QCOMPARE(m_rig->services.launches().first().program, FileManager);
+    QCOMPARE(m_rig->services.launches().first().program, m_rig->facts.fileManager);
     QCOMPARE(m_rig->services.launches().first().arguments, QStringList { argument });
 }
 
@@ -307,6 +310,7 @@ void KeysMouseMenuTest::frameDoubleClickOpensTheFile()
     QFETCH(bool, selected);
     QFETCH(QString, handEdit);
     QFETCH(QString, argument);
+    argument = m_rig->path(argument);
 
     if (!selected)
         m_rig->model.refreshFiles();
@@ -316,7 +320,7 @@ void KeysMouseMenuTest::frameDoubleClickOpensTheFile()
     m_rig->controller.frame2DoubleClick();
 
     QCOMPARE(m_rig->services.launches().size(), 1);
-    QCOMPARE(m_rig->services.launches().first().program, FileManager);
+    QCOMPARE(m_rig->services.launches().first().program, m_rig->facts.fileManager);
     QCOMPARE(m_rig->services.launches().first().arguments, QStringList { argument });
 }
 
@@ -383,7 +387,7 @@ void KeysMouseMenuTest::quitClosesTheWindowWhichSaysFarewell()
     QCOMPARE(m_rig->model.closeCount(), 1);
     QCOMPARE(
         m_rig->services.setting(ControllerRig::App, ControllerRig::Section, QStringLiteral("DIR1")),
-        Folder);
+        folder());
     QCOMPARE(m_rig->services.settingsWritten().size(), 2);
 }
 

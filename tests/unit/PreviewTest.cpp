@@ -29,6 +29,9 @@ private slots:
 
 private:
     static const QString Folder;
+    // The test's folder, and a name in it, as the rig's system writes them.
+    QString folder() const { return m_rig->path(Folder); }
+    QString in(const QString &name) const { return m_rig->join(folder(), name); }
     std::unique_ptr<ControllerRig> m_rig;
 };
 
@@ -37,7 +40,7 @@ const QString PreviewTest::Folder = QStringLiteral("/home/ana/gifs");
 void PreviewTest::init()
 {
     m_rig = std::make_unique<ControllerRig>();
-    m_rig->startIn(Folder, { QStringLiteral("anim.gif"), QStringLiteral("zoom.gif") });
+    m_rig->startIn(folder(), { QStringLiteral("anim.gif"), QStringLiteral("zoom.gif") });
 }
 
 void PreviewTest::cleanup()
@@ -50,21 +53,21 @@ void PreviewTest::cleanup()
 // size and weight in the three panels, with no box.
 void PreviewTest::selectionShowsPathNameSizeAndWeight()
 {
-    FakeDisk::File &file = m_rig->disk.fileRef(Folder + QStringLiteral("/zoom.gif"));
+    FakeDisk::File &file = m_rig->disk.fileRef(in(QStringLiteral("zoom.gif")));
     file.width = 960;
     file.height = 375;
     file.length = 2048;
 
     m_rig->model.userClickFile(1);
 
-    QCOMPARE(m_rig->model.text1(), QStringLiteral("/home/ana/gifs/zoom.gif"));
-    QCOMPARE(m_rig->model.gifPath(), QStringLiteral("/home/ana/gifs/zoom.gif"));
+    QCOMPARE(m_rig->model.text1(), in(QStringLiteral("zoom.gif")));
+    QCOMPARE(m_rig->model.gifPath(), in(QStringLiteral("zoom.gif")));
     QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ZOOM.GIF"));
     QCOMPARE(m_rig->model.panelText(2), QStringLiteral("Taille: 960*375"));
     QCOMPARE(m_rig->model.panelText(3), QStringLiteral("Poids: 2ko 048"));
 
     m_rig->model.userClickFile(0);
-    QCOMPARE(m_rig->model.text1(), QStringLiteral("/home/ana/gifs/anim.gif"));
+    QCOMPARE(m_rig->model.text1(), in(QStringLiteral("anim.gif")));
     QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ANIM.GIF"));
     QCOMPARE(m_rig->model.panelText(2), QStringLiteral("Taille: 480*480"));
 }
@@ -87,7 +90,7 @@ void PreviewTest::weightPanel()
     QFETCH(qint64, length);
     QFETCH(QString, panel);
 
-    m_rig->disk.fileRef(Folder + QStringLiteral("/zoom.gif")).length = length;
+    m_rig->disk.fileRef(in(QStringLiteral("zoom.gif"))).length = length;
     m_rig->model.userClickFile(1);
 
     QCOMPARE(m_rig->model.panelText(3), panel);
@@ -133,7 +136,7 @@ void PreviewTest::centring()
     QFETCH(double, left);
     QFETCH(double, top);
 
-    FakeDisk::File &file = m_rig->disk.fileRef(Folder + QStringLiteral("/zoom.gif"));
+    FakeDisk::File &file = m_rig->disk.fileRef(in(QStringLiteral("zoom.gif")));
     file.width = gifWidth;
     file.height = gifHeight;
     m_rig->model.setFrame2Size(frameWidth, frameHeight);
@@ -151,25 +154,26 @@ void PreviewTest::centring()
 void PreviewTest::nameThatReordersItselfIsShownEscaped()
 {
     const QString name = QString::fromUtf8("zz\u202Etxt.gif");
-    m_rig->disk.addFile(Folder + QLatin1Char('/') + name);
+    m_rig->disk.addFile(in(name));
     m_rig->model.refreshFiles();
 
     m_rig->model.userClickFile(2);
 
     QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ZZ<U+202E>TXT.GIF"));
-    QCOMPARE(m_rig->model.gifPath(), Folder + QLatin1Char('/') + name);
+    QCOMPARE(m_rig->model.gifPath(), in(name));
 }
 
 void PreviewTest::rootFolderPathHasDoubledSeparator()
 {
     // A fresh window: the directory list has visited nothing on "/" yet.
     ControllerRig rig;
-    rig.disk.fileRef(QStringLiteral("/anim.gif")).length = 500;
-    rig.start(QStringLiteral("/"), QStringLiteral("/"));
+    const QString root = rig.path(QStringLiteral("/"));
+    rig.disk.fileRef(rig.path(QStringLiteral("/anim.gif"))).length = 500;
+    rig.start(root, root);
 
-    QCOMPARE(rig.model.dirPath(), QStringLiteral("/"));
-    QCOMPARE(rig.model.text1(), QStringLiteral("//anim.gif"));
-    QCOMPARE(rig.model.gifPath(), QStringLiteral("//anim.gif"));
+    QCOMPARE(rig.model.dirPath(), root);
+    QCOMPARE(rig.model.text1(), rig.path(QStringLiteral("//anim.gif")));
+    QCOMPARE(rig.model.gifPath(), rig.path(QStringLiteral("//anim.gif")));
     QCOMPARE(rig.model.panelText(1), QStringLiteral("ANIM.GIF"));
     QCOMPARE(rig.model.panelText(3), QStringLiteral("Poids: ko 500"));
     VERIFY_RIG_CLEAN(rig);
@@ -179,11 +183,12 @@ void PreviewTest::rootFolderPathHasDoubledSeparator()
 // controller built: a box that keeps fewer characters decides.
 void PreviewTest::viewGetsThePathReadBackFromTheBox()
 {
-    m_rig->model.setText1MaxLength(18);
+    const QString cut = in(QStringLiteral("zoom.gif")).chopped(5);
+    m_rig->model.setText1MaxLength(int(cut.size()));
     m_rig->model.userClickFile(1);
 
-    QCOMPARE(m_rig->model.text1(), QStringLiteral("/home/ana/gifs/zoo"));
-    QCOMPARE(m_rig->model.gifPath(), QStringLiteral("/home/ana/gifs/zoo"));
+    QCOMPARE(m_rig->model.text1(), cut);
+    QCOMPARE(m_rig->model.gifPath(), cut);
     QVERIFY(!m_rig->model.gifReadable());
 }
 
@@ -212,7 +217,7 @@ void PreviewTest::unreadableFileStillShowsItsName()
     QFETCH(QString, size);
     QFETCH(QString, weight);
 
-    const QString path = Folder + QStringLiteral("/zoom.gif");
+    const QString path = in(QStringLiteral("zoom.gif"));
     m_rig->disk.fileRef(path).readable = decodes;
     if (lengthFails)
         m_rig->services.failOperation(ScriptedServices::Operation::Length,
@@ -233,13 +238,12 @@ void PreviewTest::unreadableFileStillShowsItsName()
 void PreviewTest::neighboursOfTheSelectionAreMadeReady_data()
 {
     QTest::addColumn<int>("selected");
-    QTest::addColumn<QStringList>("prepared");
+    QTest::addColumn<QStringList>("prepared"); // names in the folder
 
-    const QString dir = QStringLiteral("/home/ana/bulk/");
-    QTest::newRow("first: the next only") << 0 << QStringList { dir + QStringLiteral("b.gif") };
+    QTest::newRow("first: the next only") << 0 << QStringList { QStringLiteral("b.gif") };
     QTest::newRow("middle: next, then previous")
-        << 2 << QStringList { dir + QStringLiteral("d.gif"), dir + QStringLiteral("b.gif") };
-    QTest::newRow("last: the previous only") << 3 << QStringList { dir + QStringLiteral("c.gif") };
+        << 2 << QStringList { QStringLiteral("d.gif"), QStringLiteral("b.gif") };
+    QTest::newRow("last: the previous only") << 3 << QStringList { QStringLiteral("c.gif") };
 }
 
 // The files the arrow keys would show next are handed to the view to get
@@ -249,12 +253,15 @@ void PreviewTest::neighboursOfTheSelectionAreMadeReady()
     QFETCH(int, selected);
     QFETCH(QStringList, prepared);
 
-    m_rig->disk.addFolder(QStringLiteral("/home/ana/bulk"),
+    const QString dir = m_rig->path(QStringLiteral("/home/ana/bulk"));
+    m_rig->disk.addFolder(dir,
         { QStringLiteral("a.gif"), QStringLiteral("b.gif"), QStringLiteral("c.gif"),
             QStringLiteral("d.gif") });
-    m_rig->model.userOpenFolder(QStringLiteral("/home/ana/bulk"));
+    m_rig->model.userOpenFolder(dir);
     m_rig->model.userClickFile(1);
     m_rig->model.userClickFile(selected);
+    for (QString &name : prepared)
+        name = m_rig->join(dir, name);
     QCOMPARE(m_rig->model.preparedGifs(), prepared);
 }
 

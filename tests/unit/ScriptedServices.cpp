@@ -143,7 +143,7 @@ TrashedFile ScriptedServices::moveToTrash(const QString &path)
     if (!m_disk.folderExists(TrashFolder))
         m_disk.addFolder(TrashFolder);
     const QString trashedPath
-        = TrashFolder + QStringLiteral("/%1-%2").arg(m_trashed.size()).arg(FakeDisk::nameOf(path));
+        = TrashFolder + QStringLiteral("/%1-%2").arg(m_trashed.size()).arg(m_disk.nameOf(path));
     m_disk.renameFile(path, trashedPath);
     m_trashed.append(path);
     return { path, trashedPath, trashedPath + QStringLiteral(".trashinfo") };
@@ -192,11 +192,11 @@ qint64 ScriptedServices::fileLength(const QString &path)
 PathPlace ScriptedServices::locate(const QString &path)
 {
     throwIfFailing(Operation::Locate);
-    const QString clean = FakeDisk::clean(path);
+    const QString clean = m_disk.clean(path);
     if (m_disk.folderExists(clean))
-        return { clean, QString() };
+        return { m_disk.native(clean), QString() };
     if (m_disk.fileExists(clean))
-        return { FakeDisk::folderOf(clean), FakeDisk::nameOf(clean) };
+        return { m_disk.native(m_disk.folderOf(clean)), m_disk.nameOf(clean) };
     throw Failure(
         Failure::FileNotFound, QStringLiteral("Fichier ou dossier introuvable : ") + path);
 }

@@ -108,6 +108,15 @@ void StartupShutdownTest::startRestoresLocationAndReportsLastFailure()
     QFETCH(QStringList, files);
     QFETCH(QString, previewed);
     QFETCH(QString, report);
+    // Paths in the form of the system the controller follows.
+    if (!storedDrive.isEmpty())
+        storedDrive = m_rig->path(storedDrive);
+    storedDir = storedDir.isEmpty() ? storedDir : m_rig->path(storedDir);
+    drive = m_rig->path(drive);
+    dir = m_rig->path(dir);
+    const qsizetype named = report.indexOf(QStringLiteral(" : ")) + 3;
+    if (named > 2)
+        report = report.left(named) + m_rig->path(report.mid(named));
 
     if (!report.isEmpty())
         m_rig->services.expectMessage(
@@ -121,7 +130,7 @@ void StartupShutdownTest::startRestoresLocationAndReportsLastFailure()
     QCOMPARE(model.files(), files);
     QCOMPARE(model.fileName(), previewed);
     QCOMPARE(model.listIndex(), previewed.isEmpty() ? -1 : 0);
-    const QString shown = previewed.isEmpty() ? QString() : dir + QStringLiteral("/") + previewed;
+    const QString shown = previewed.isEmpty() ? QString() : m_rig->join(dir, previewed);
     QCOMPARE(model.text1(), shown);
     QCOMPARE(model.gifPath(), shown);
     QCOMPARE(model.panelText(1), previewed.toUpper());
@@ -152,7 +161,7 @@ void StartupShutdownTest::captionComesFromTheRecordAndMenuIsHidden()
     QFETCH(int, revision);
     QFETCH(QString, caption);
 
-    AppRecord record = ScriptedServices::defaultRecord();
+    AppRecord record = m_rig->services.appRecord();
     record.major = static_cast<qint16>(major);
     record.minor = static_cast<qint16>(minor);
     record.revision = static_cast<qint16>(revision);
@@ -168,24 +177,26 @@ void StartupShutdownTest::captionComesFromTheRecordAndMenuIsHidden()
 // Leaving stores where the user was, drive then folder, and thanks the user.
 void StartupShutdownTest::shutDownStoresLocationThenSaysFarewell()
 {
-    m_rig->startIn(QStringLiteral("/home/ana"));
-    m_rig->model.userPickDrive(QStringLiteral("/media/usb"));
-    QCOMPARE(m_rig->model.dirPath(), QStringLiteral("/media/usb/photos"));
+    const QString drive = m_rig->path(QStringLiteral("/media/usb"));
+    const QString dir = m_rig->path(QStringLiteral("/media/usb/photos"));
+    m_rig->startIn(m_rig->path(QStringLiteral("/home/ana")));
+    m_rig->model.userPickDrive(drive);
+    QCOMPARE(m_rig->model.dirPath(), dir);
 
     m_rig->services.expectMessage(
         farewell(), PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
     m_rig->controller.form1Unload();
 
     QCOMPARE(m_rig->services.settingsWritten(),
-        (QStringList { QStringLiteral("QUORVEL/Vimbrel/DRIVE1=/media/usb"),
-            QStringLiteral("QUORVEL/Vimbrel/DIR1=/media/usb/photos") }));
+        (QStringList { QStringLiteral("QUORVEL/Vimbrel/DRIVE1=") + drive,
+            QStringLiteral("QUORVEL/Vimbrel/DIR1=") + dir }));
 }
 
 // A location that could not be stored is said before the farewell, which
 // still shows.
 void StartupShutdownTest::failedSettingsWriteIsReportedBeforeFarewell()
 {
-    m_rig->startIn(QStringLiteral("/home/ana"));
+    m_rig->startIn(m_rig->path(QStringLiteral("/home/ana")));
     const QString reason = QStringLiteral("Impossible d'enregistrer les réglages");
     m_rig->services.failOperation(
         ScriptedServices::Operation::WriteSetting, Failure(Failure::SettingsWriteFailed, reason));
