@@ -281,9 +281,36 @@ void ViewerController::file1Click()
 
 void ViewerController::ShowPreview()
 {
-    m_model.setText1(FullPath());
+    showInPreview(FullPath(), m_model.fileName());
+}
+
+void ViewerController::shownGifChanged()
+{
+    runEvent([this] { ShowPreviewAgain(); });
+}
+
+// The GIF on show changed on disk: it is shown anew as if just selected,
+// panels included, but the selection stays where it is and raises nothing.
+// A preview the lists have moved away from (to another folder) stays the
+// file it shows.
+void ViewerController::ShowPreviewAgain()
+{
+    const QString path = m_model.gifPath();
+    if (path.isEmpty())
+        return;
+    if (m_model.listIndex() >= 0 && path == FullPath()) {
+        ShowPreview();
+        return;
+    }
+    const QString &sep = m_facts.separator;
+    showInPreview(path, path.mid(path.lastIndexOf(sep) + sep.size()));
+}
+
+void ViewerController::showInPreview(const QString &path, const QString &name)
+{
+    m_model.setText1(path);
     m_model.setGifPath(m_model.text1());
-    m_model.setPanelText(StatusPanel::Name, visibleName(TextFormat::upperCase(m_model.fileName())));
+    m_model.setPanelText(StatusPanel::Name, visibleName(TextFormat::upperCase(name)));
 
     // A file the view cannot show is said so in the view itself; a box here
     // would stop a user browsing with the arrow keys at every broken file.

@@ -48,6 +48,7 @@ public:
     void mnuDelClick() override;
     void mnuQuiClick() override;
     void shownFolderChanged() override;
+    void shownGifChanged() override;
     void dir1OpenFailed(const Failure &failure) override;
     void file1DragStart() override;
     void gif89a1DragStart() override;
@@ -62,6 +63,7 @@ public:
 
 private:
     void ShowPreview();
+    void ShowPreviewAgain();
     void DeleteSelected();
     void RenameSelected();
     void ShowKeyHelp();
@@ -94,6 +96,7 @@ private:
     void moveToExistingParent();
     void selectAfterReread(int index);
     bool confirmRemoveForGood(const QString &path, const QString &name, const QString &reason);
+    void showInPreview(const QString &path, const QString &name);
     void clearPreview();
     QString invalidNameReason(const QString &name) const;
 

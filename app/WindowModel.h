@@ -36,6 +36,10 @@ public:
     // added, removed or renamed by another program, or the folder itself
     // gone). A burst of changes comes as one call.
     virtual void shownFolderChanged() = 0;
+    // Not the user's either: the GIF on show changed on disk (rewritten in
+    // place, replaced by a rename, truncated, made unreadable or removed).
+    // Reported after shownFolderChanged when both come together.
+    virtual void shownGifChanged() = 0;
     // The user opened an entry of the directory list that cannot be read
     // (removed or closed since it was listed); the list stayed where it was.
     virtual void dir1OpenFailed(const Failure &failure) = 0;

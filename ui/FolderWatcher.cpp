@@ -55,6 +55,7 @@ FolderWatcher::FolderWatcher(QObject *parent, AddWatches addWatches)
     m_delay.setSingleShot(true);
     m_poll.setInterval(PollInterval);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::changeSeen);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FolderWatcher::noteChange);
     connect(&m_delay, &QTimer::timeout, this, &FolderWatcher::report);
     connect(&m_poll, &QTimer::timeout, this, &FolderWatcher::poll);
 }
@@ -131,10 +132,50 @@ void FolderWatcher::poll()
     if (window && (!window->isVisible() || window->window()->isMinimized()))
         return;
     const QStringList look = lookAtShown();
-    if (look == m_lastLook)
-        return;
-    m_lastLook = look;
-    noteChange();
+    if (look != m_lastLook) {
+        m_lastLook = look;
+        m_folderChanged = true;
+        noteChange();
+    } else if (lookAtFile() != m_fileLook) {
+        noteChange();
+    }
+}
+
+void FolderWatcher::watchFile(const QString &path)
+{
+    m_file = path;
+    m_fileLook = lookAtFile();
+    watchFileAgain();
+}
+
+// The system follows a file, not a name: once another file is renamed over
+// it, or it is removed and made again, the watch is put on what the name now
+// holds.
+void FolderWatcher::watchFileAgain()
+{
+    const QStringList files = m_watcher.files();
+    if (!files.isEmpty())
+        m_watcher.removePaths(files);
+    if (!m_file.isEmpty() && QFileInfo::exists(m_file))
+        m_watcher.addPath(m_file);
+}
+
+// Rewritten in place, the file keeps its name and may keep its size but not
+// its time of change; replaced by a rename, it comes with its own times; its
+// rights change the time of its last status change.
+QString FolderWatcher::lookAtFile() const
+{
+    if (m_file.isEmpty())
+        return QString();
+    const QFileInfo info(m_file);
+    if (!info.exists())
+        return QStringLiteral("gone");
+    return QStringLiteral("%1 %2 %3 %4 %5")
+        .arg(info.isFile())
+        .arg(info.isReadable())
+        .arg(info.size())
+        .arg(info.lastModified().toMSecsSinceEpoch())
+        .arg(info.metadataChangeTime().toMSecsSinceEpoch());
 }
 
 // A folder renamed, or removed with the folder that holds it, says nothing
@@ -142,11 +183,13 @@ void FolderWatcher::poll()
 void FolderWatcher::changeSeen(const QString &folder)
 {
     if (m_shown.contains(folder)) {
+        m_folderChanged = true;
         noteChange();
         return;
     }
     for (const QString &shown : std::as_const(m_shown)) {
         if (!QFileInfo(shown).isDir()) {
+            m_folderChanged = true;
             noteChange();
             return;
         }
@@ -175,6 +218,17 @@ void FolderWatcher::report()
     }
     QElapsedTimer cost;
     cost.start();
-    emit changed();
+    if (m_folderChanged) {
+        m_folderChanged = false;
+        emit changed();
+    }
+    // Looked at after the folders' report: it may have followed another
+    // file since, or found this one gone with its folder.
+    const QString look = lookAtFile();
+    if (look != m_fileLook) {
+        m_fileLook = look;
+        watchFileAgain();
+        emit fileChanged();
+    }
     m_lastReportCost = cost.elapsed();
 }

@@ -10,12 +10,14 @@
 
 #include <functional>
 
-// Tells when the folders on show change on disk. A burst of changes (a copy
-// of thousands of files) comes out as a steady trickle of single reports,
-// spaced so that re-reading never takes more than a small share of the event
-// loop, and never so far apart that a change waits more than a second.
+// Tells when the folders on show change on disk, and the file on show. A
+// burst of changes (a copy of thousands of files) comes out as a steady
+// trickle of single reports, spaced so that re-reading never takes more than a
+// small share of the event loop, and never so far apart that a change waits
+// more than a second.
 // A shown folder the system refuses to watch (its limit of watches reached)
-// is looked at every PollInterval while the window is on screen.
+// is looked at every PollInterval while the window is on screen, and so is
+// the file on show.
 class FolderWatcher : public QObject
 {
     Q_OBJECT
@@ -38,11 +40,18 @@ public:
     // The folders to follow from now on (paths in any form); the folders
     // above them are watched for their going away.
     void watch(const QStringList &folders);
+    // The file to follow from now on (empty: none), as it is now: any later
+    // change to what is at that path is reported, whichever way it was made.
+    void watchFile(const QString &path);
 
 signals:
     // Emitted from the event loop; the time its receivers take spaces the
     // next one.
     void changed();
+    // The file followed is no longer what it was: rewritten, replaced,
+    // truncated, made unreadable or gone. After changed() when both come in
+    // one report, and only if the file is still the one followed then.
+    void fileChanged();
 
 private:
     void changeSeen(const QString &folder);
@@ -51,10 +60,16 @@ private:
     void poll();
     // What a look at the shown folders finds, to be told apart from the last.
     QStringList lookAtShown() const;
+    // What the file's entry says now, to be told apart from an earlier look.
+    QString lookAtFile() const;
+    void watchFileAgain();
 
     AddWatches m_addWatches;
     QFileSystemWatcher m_watcher;
     QStringList m_shown;
+    bool m_folderChanged = false;
+    QString m_file;
+    QString m_fileLook;
     QTimer m_delay;
     // How long the last report's receivers ran.
     qint64 m_lastReportCost = 0;

@@ -146,6 +146,7 @@ public:
     void mnuDelClick() override { }
     void mnuQuiClick() override { }
     void shownFolderChanged() override { }
+    void shownGifChanged() override { }
     void dir1OpenFailed(const Failure &) override { }
     void file1DragStart() override { }
     void gif89a1DragStart() override { }
@@ -324,6 +325,10 @@ void Form1::connectEvents()
     connect(m_watcher, &FolderWatcher::changed, this, [this] {
         const BusyCursor busy;
         m_events->shownFolderChanged();
+    });
+    connect(m_watcher, &FolderWatcher::fileChanged, this, [this] {
+        const BusyCursor busy;
+        m_events->shownGifChanged();
     });
     connect(m_file1, &FileList::selectionMade, this, [this] { m_events->file1Click(); });
     connect(m_file1, &FileList::entryDoubleClicked, this, [this] { m_events->file1DoubleClick(); });
@@ -567,6 +572,9 @@ QString Form1::gifPath() const
 
 void Form1::setGifPath(const QString &path)
 {
+    // Followed from before it is read: a change made while the view reads
+    // it is a change to what it shows.
+    m_watcher->watchFile(path);
     m_gif89a1->setPath(path);
 }
 

@@ -634,6 +634,75 @@ def follow_folder(s):
     quit_by_menu(s, window)
 
 
+def status_strip(s, window):
+    """The pixels of SB1, docked at the window's top: 6450 x 375 twips."""
+    x, y = origin(s, window)
+    shot = s.grab()
+    return [shot.pixel(int(x + dx), int(y + dy))
+            for dy in range(2, int(px(375)) - 2) for dx in range(int(px(6450)))]
+
+
+def padded(fixture, length):
+    """The fixture GIF grown to `length` bytes by a comment before its trailer."""
+    with open(os.path.join(DATA, fixture), "rb") as source:
+        gif = source.read()
+    comment = bytearray(b"\x21\xFE")
+    left = length - len(gif) - 3
+    while left > 0:
+        size = min(255, left - 1)
+        comment += bytes([size]) + b"x" * size
+        left -= size + 1
+    return gif[:-1] + bytes(comment) + b"\0" + gif[-1:]
+
+
+def shown_gif_rewritten(s):
+    """The GIF on show, changed on disk by another program, is shown anew with
+    its new weight, without moving the selection: rewritten in place, replaced
+    by a rename, then rewritten as bytes that are no GIF."""
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "green.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    wait_preview(s, window, RED, "first")
+    first_status = status_strip(s, window)
+    shown = os.path.join(s.folder, "a.gif")
+
+    region = frame2_region(s, window)
+    started = time.monotonic()
+    with open(shown, "wb") as out:  # same name, same file, new bytes
+        out.write(padded("blue.gif", 3210))
+    poll("the rewritten GIF", lambda: s.grab().find(BLUE, region)[0] > 0)
+    # A figure for the log, not a limit: the watcher reports within a second.
+    print("rewritten GIF on screen %.2f s after the write" % (time.monotonic() - started))
+    wait_preview(s, window, BLUE, "rewritten-in-place")
+    poll("the weight of the rewritten GIF in the status line",
+         lambda: status_strip(s, window) != first_status)
+    rewritten_status = status_strip(s, window)
+    s.screenshot("rewritten-status")
+
+    part = shown + ".part"
+    shutil.copyfile(os.path.join(DATA, "red.gif"), part)
+    os.replace(part, shown)
+    wait_preview(s, window, RED, "replaced-by-rename")
+    # The first file's weight again, drawn the same way.
+    poll("the first weight back in the status line",
+         lambda: status_strip(s, window) == first_status)
+
+    with open(shown, "wb") as out:
+        out.write(bytes(range(256)) * 8)
+    poll("the preview to give up the GIF that is no GIF any more",
+         lambda: all(s.grab().find(c, region)[0] == 0 for c in FIXTURE_COLOURS))
+    poll("the status line to change from the last GIF's",
+         lambda: status_strip(s, window) not in (first_status, rewritten_status))
+    s.screenshot("unreadable")
+
+    # The selection never moved: the entry below it is b.gif.
+    s.focus(window)
+    s.key(window, "Down")
+    wait_preview(s, window, GREEN, "entry-below")
+    quit_by_menu(s, window)
+
+
 def clipboard(s, target):
     """What the clipboard's owner gives for `target`, as bytes (None: refused)."""
     result = subprocess.run(["xclip", "-selection", "clipboard", "-o", "-t", target],
@@ -725,6 +794,7 @@ SCENARIOS = {
     "open_in_file_manager": (open_in_file_manager, False),
     "close_by_window_manager": (close_by_window_manager, True),
     "follow_folder": (follow_folder, False),
+    "shown_gif_rewritten": (shown_gif_rewritten, False),
     "copy_menu_keys_and_undo": (copy_menu_keys_and_undo, False),
 }
 

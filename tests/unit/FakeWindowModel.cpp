@@ -128,6 +128,7 @@ void FakeWindowModel::setListIndex(int index)
         throw Failure::invalidPropertyValue();
     }
     m_listIndex = index;
+    ++m_listIndexSetCount;
     events().file1Click();
 }
 

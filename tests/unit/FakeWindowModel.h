@@ -105,6 +105,8 @@ public:
     QStringList dragged() const { return m_dragged; }
     int closeCount() const { return m_closeCount; }
     int gifLoadCount() const { return m_gifLoadCount; }
+    // Selections made by code, each raising file1Click.
+    int listIndexSetCount() const { return m_listIndexSetCount; }
 
     // Calls no real control would accept (an index out of range, a panel
     // that does not exist); the test fails when this is not empty.
@@ -138,6 +140,7 @@ private:
     double m_gifLeft = 0;
     double m_gifTop = 0;
     int m_gifLoadCount = 0;
+    int m_listIndexSetCount = 0;
     QHash<int, QString> m_panels;
     int m_popupCount = 0;
     int m_selectionPopupCount = 0;

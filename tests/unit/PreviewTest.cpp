@@ -4,7 +4,11 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
+
+using RigStep = std::function<void(ControllerRig &)>;
+Q_DECLARE_METATYPE(RigStep)
 
 class PreviewTest : public QObject
 {
@@ -26,6 +30,9 @@ private slots:
     void unreadableFileStillShowsItsName();
     void neighboursOfTheSelectionAreMadeReady_data();
     void neighboursOfTheSelectionAreMadeReady();
+    void changedOnDiskIsShownAgain_data();
+    void changedOnDiskIsShownAgain();
+    void changeWithNothingOnShowDoesNothing();
 
 private:
     static const QString Folder;
@@ -263,6 +270,95 @@ void PreviewTest::neighboursOfTheSelectionAreMadeReady()
     for (QString &name : prepared)
         name = m_rig->join(dir, name);
     QCOMPARE(m_rig->model.preparedGifs(), prepared);
+}
+
+void PreviewTest::changedOnDiskIsShownAgain_data()
+{
+    QTest::addColumn<RigStep>("before"); // after zoom.gif was selected
+    QTest::addColumn<RigStep>("change");
+    QTest::addColumn<int>("listIndex");
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("weight");
+    QTest::addColumn<QStringList>("prepared");
+
+    const QString path = Folder + QStringLiteral("/zoom.gif");
+    const QStringList neighbour { Folder + QStringLiteral("/anim.gif") };
+    const RigStep nothing = [](ControllerRig &) {};
+    const RigStep rewritten = [path](ControllerRig &rig) {
+        FakeDisk::File &file = rig.disk.fileRef(path);
+        file.length = 2048;
+        file.width = 960;
+        file.height = 375;
+    };
+    QTest::newRow("rewritten") << nothing << rewritten << 1 << QStringLiteral("Taille: 960*375")
+                               << QStringLiteral("Poids: 2ko 048") << neighbour;
+    QTest::newRow("no longer decodes")
+        << nothing
+        << RigStep([path](ControllerRig &rig) { rig.disk.fileRef(path).readable = false; }) << 1
+        << QString() << QStringLiteral("Poids: 1ko 000") << neighbour;
+    QTest::newRow("removed") << nothing
+                             << RigStep([path](ControllerRig &rig) { rig.disk.removeFile(path); })
+                             << 1 << QString() << QString() << neighbour;
+    QTest::newRow("lists moved to another folder since") << RigStep([](ControllerRig &rig) {
+        rig.model.userOpenFolder(QStringLiteral("/home/ana"));
+    }) << rewritten << -1 << QStringLiteral("Taille: 960*375")
+                                                         << QStringLiteral("Poids: 2ko 048")
+                                                         << QStringList();
+}
+
+// The GIF on show changed on disk: the box, the view and the three panels
+// show it again as a selection would, while the lists and the selection stay
+// as they are and no selection is made; whatever it became, no box.
+void PreviewTest::changedOnDiskIsShownAgain()
+{
+    QFETCH(RigStep, before);
+    QFETCH(RigStep, change);
+    QFETCH(int, listIndex);
+    QFETCH(QString, size);
+    QFETCH(QString, weight);
+    QFETCH(QStringList, prepared);
+
+    const QString path = Folder + QStringLiteral("/zoom.gif");
+    m_rig->model.userClickFile(1);
+    before(*m_rig);
+    const QString dirPath = m_rig->model.dirPath();
+    const int loads = m_rig->model.gifLoadCount();
+    const int selections = m_rig->model.listIndexSetCount();
+    m_rig->model.setText1(QStringLiteral("typed by hand"));
+    change(*m_rig);
+
+    m_rig->controller.shownGifChanged();
+
+    QCOMPARE(m_rig->model.gifLoadCount(), loads + 1);
+    QCOMPARE(m_rig->model.listIndexSetCount(), selections);
+    QCOMPARE(m_rig->model.listIndex(), listIndex);
+    QCOMPARE(m_rig->model.dirPath(), dirPath);
+    QCOMPARE(m_rig->model.text1(), path);
+    QCOMPARE(m_rig->model.gifPath(), path);
+    QCOMPARE(m_rig->model.panelText(1), QStringLiteral("ZOOM.GIF"));
+    QCOMPARE(m_rig->model.panelText(2), size);
+    QCOMPARE(m_rig->model.panelText(3), weight);
+    // Centred again at its new size.
+    const double width = m_rig->model.gifReadable() ? m_rig->disk.file(path).width : 0;
+    QCOMPARE(m_rig->model.gifLeft(), (3315.0 - width) / 2);
+    QCOMPARE(m_rig->model.preparedGifs(), prepared);
+}
+
+// With nothing on show there is nothing to show again.
+void PreviewTest::changeWithNothingOnShowDoesNothing()
+{
+    ControllerRig rig;
+    rig.startIn(QStringLiteral("/home/ana/empty"));
+    const int loads = rig.model.gifLoadCount();
+
+    rig.controller.shownGifChanged();
+
+    QCOMPARE(rig.model.gifLoadCount(), loads);
+    QCOMPARE(rig.model.gifPath(), QString());
+    QCOMPARE(rig.model.text1(), QString());
+    for (int panel = 1; panel <= 3; ++panel)
+        QCOMPARE(rig.model.panelText(panel), QString());
+    VERIFY_RIG_CLEAN(rig);
 }
 
 QTEST_GUILESS_MAIN(PreviewTest)

@@ -37,6 +37,7 @@ public:
     void mnuDelClick() override { note(QStringLiteral("mnuDelClick")); }
     void mnuQuiClick() override { note(QStringLiteral("mnuQuiClick")); }
     void shownFolderChanged() override { note(QStringLiteral("shownFolderChanged")); }
+    void shownGifChanged() override { note(QStringLiteral("shownGifChanged")); }
     void dir1OpenFailed(const Failure &failure) override
     {
         note(QStringLiteral("dir1OpenFailed(%1)").arg(failure.description()));
