@@ -550,6 +550,18 @@ void ViewerController::form1KeyDown(int keyCode, int shift)
         else if ((keyCode == VirtualKey::F10 && shift == ShiftBit::Shift)
             || (keyCode == VirtualKey::Menu && shift == 0))
             ShowFileMenuAtSelection();
+        else if (keyCode == VirtualKey::Return && shift == ShiftBit::Ctrl)
+            OpenFileInExplorer();
+    });
+}
+
+// Without a mouse: Return on the file list does what its double-click does,
+// as Ctrl+Return anywhere does the frame's.
+void ViewerController::file1KeyDown(int keyCode, int shift)
+{
+    runEvent([this, keyCode, shift] {
+        if (keyCode == VirtualKey::Return && shift == 0)
+            OpenFolderInExplorer();
     });
 }
 

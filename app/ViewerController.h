@@ -43,6 +43,7 @@ public:
     void file1Click() override;
     void file1DoubleClick() override;
     void file1MouseDown(int button) override;
+    void file1KeyDown(int keyCode, int shift) override;
     void frame2DoubleClick() override;
     void mnuRenClick() override;
     void mnuDelClick() override;

@@ -8,6 +8,7 @@
 // Key-down codes are Windows virtual-key numbers, whatever the system: a run
 // of keys (letters, digits, function keys) counts up from its first one.
 namespace VirtualKey {
+inline constexpr int Return = 13;
 inline constexpr int Delete = 46;
 inline constexpr int Digit0 = 48;
 inline constexpr int A = 65;

@@ -27,6 +27,8 @@ public:
     virtual void file1Click() = 0;
     virtual void file1DoubleClick() = 0;
     virtual void file1MouseDown(int button) = 0;
+    // After form1KeyDown, for a key pressed while the file list has the focus.
+    virtual void file1KeyDown(int keyCode, int shift) = 0;
     virtual void frame2DoubleClick() = 0;
     virtual void mnuRenClick() = 0;
     virtual void mnuDelClick() = 0;

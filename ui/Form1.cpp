@@ -2,6 +2,7 @@
 
 #include "Form1.h"
 
+#include "AccessibleControls.h"
 #include "BusyCursor.h"
 #include "DirList.h"
 #include "DriveList.h"
@@ -15,6 +16,7 @@
 #include "SystemColours.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -141,6 +143,7 @@ public:
     void file1Click() override { }
     void file1DoubleClick() override { }
     void file1MouseDown(int) override { }
+    void file1KeyDown(int, int) override { }
     void frame2DoubleClick() override { }
     void mnuRenClick() override { }
     void mnuDelClick() override { }
@@ -162,6 +165,9 @@ Form1::Form1(QWidget *parent)
 {
     // The icon lives in this static library: its resources must be pulled in.
     Q_INIT_RESOURCE(Form1);
+    // Before any control exists, so that a screen reader meets every one with
+    // its role.
+    AccessibleControls::install();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vimbrel"));
     // Every drawn size, so the title bar, the task switcher and a 2x screen
@@ -209,6 +215,7 @@ void Form1::buildControls()
     place(m_text1, Text1Place);
     setColour(m_text1, { QPalette::Base }, SystemColours::ScrollBar);
     m_text1->setToolTip(QStringLiteral("<F2> pour modifier le Titre"));
+    m_text1->setAccessibleName(QStringLiteral("Chemin du GIF"));
 
     m_frame2 = new QFrame(m_frame1);
     m_frame2->setObjectName(QStringLiteral("Frame2"));
@@ -231,6 +238,7 @@ void Form1::buildControls()
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     place(m_drive1, Drive1Place);
     setColour(m_drive1, { QPalette::Base, QPalette::Button }, SystemColours::ThreeDLight);
+    m_drive1->setAccessibleName(QStringLiteral("Lecteur"));
 
     // The directory list sets aside the GIFs it meets for the file list,
     // which follows it within the same event.
@@ -239,16 +247,19 @@ void Form1::buildControls()
     m_dir1->setObjectName(QStringLiteral("Dir1"));
     place(m_dir1, Dir1Place);
     setColour(m_dir1, { QPalette::Base }, SystemColours::ThreeDLight);
+    m_dir1->setAccessibleName(QStringLiteral("Dossiers"));
 
     m_file1 = new FileList(m_frame1, pendingGifs);
     m_file1->setObjectName(QStringLiteral("File1"));
     place(m_file1, File1Place);
     setColour(m_file1, { QPalette::Base }, SystemColours::ToolTipBackground);
     m_file1->setToolTip(QStringLiteral("Double Clic => Explorateur"));
+    m_file1->setAccessibleName(QStringLiteral("Fichiers GIF"));
 
     // Made after Frame1 so that it lies over the frame's upper edge.
     m_sb1 = new StatusBar(PanelWidths, PanelMinimumWidth, this);
     m_sb1->setObjectName(QStringLiteral("SB1"));
+    m_sb1->setAccessibleName(QStringLiteral("Barre d'état"));
     m_sb1->setFont(boldSansSerif());
     // The bar has the face of the system's controls, not the window's colour.
     setBackground(m_sb1, SystemColours::ButtonFace);
@@ -377,6 +388,12 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         auto *receiver = static_cast<QWidget *>(watched);
         previewKey(receiver, key);
+        // The list's own key-down follows the window's preview.
+        if (watched == m_file1 && !key->isAutoRepeat()) {
+            const int keyCode = KeyCodes::fromQtKey(key->key(), key->modifiers());
+            if (keyCode != 0)
+                m_events->file1KeyDown(keyCode, KeyCodes::shiftState(key->modifiers()));
+        }
         // Ctrl+C put the GIF on the clipboard; a control's own copy (a row's
         // text, the path box's selection) would come after and replace it.
         if (key->matches(QKeySequence::Copy) && receiver->window() == this)
@@ -576,6 +593,11 @@ void Form1::setGifPath(const QString &path)
     // it is a change to what it shows.
     m_watcher->watchFile(path);
     m_gif89a1->setPath(path);
+    // The preview is named by its file and described by its size.
+    QAccessibleEvent named(m_gif89a1, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent described(m_gif89a1, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&described);
 }
 
 bool Form1::gifReadable() const

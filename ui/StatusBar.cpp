@@ -5,6 +5,7 @@
 #include "Failure.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -33,7 +34,7 @@ StatusBar::StatusBar(const QList<double> &panelWidths, double minimumPanelWidth,
         const QString name = QStringLiteral("Panel%1").arg(i + 1);
         auto *label = new QLabel(this);
         label->setObjectName(name);
-        label->setAccessibleName(QStringLiteral("SB1.") + name);
+        // No name of its own: a panel is known by its text.
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setLineWidth(1);
         label->setIndent(Margin);
@@ -73,8 +74,12 @@ QString StatusBar::panelText(int index) const
 
 void StatusBar::setPanelText(int index, const QString &text)
 {
-    checkedPanel(index)->setText(text);
+    QLabel *label = checkedPanel(index);
+    label->setText(text);
     fitPanels();
+    // A panel is named by its text: a screen reader hears the new one.
+    QAccessibleEvent renamed(label, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 // The size and weight of a large GIF ("Taille: 10500*10500") are wider than

@@ -31,6 +31,8 @@ private slots:
     void fileDoubleClickOpensTheFolder();
     void frameDoubleClickOpensTheFile_data();
     void frameDoubleClickOpensTheFile();
+    void returnKeysOpenTheFileManager_data();
+    void returnKeysOpenTheFileManager();
     void refusedLaunchShowsOneBox_data();
     void refusedLaunchShowsOneBox();
 
@@ -322,6 +324,45 @@ void KeysMouseMenuTest::frameDoubleClickOpensTheFile()
     QCOMPARE(m_rig->services.launches().size(), 1);
     QCOMPARE(m_rig->services.launches().first().program, m_rig->facts.fileManager);
     QCOMPARE(m_rig->services.launches().first().arguments, QStringList { argument });
+}
+
+void KeysMouseMenuTest::returnKeysOpenTheFileManager_data()
+{
+    QTest::addColumn<bool>("onFileList"); // else the window's key preview
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<QString>("argument"); // empty: nothing launched
+
+    const int ctrl = ShiftBit::Ctrl;
+    QTest::newRow("Return on the file list: the folder") << true << 0 << Folder;
+    QTest::newRow("Ctrl+Return in the window: the file")
+        << false << ctrl << "/home/ana/mes gifs/b c.gif";
+    QTest::newRow("Return in the window alone") << false << 0 << QString();
+    QTest::newRow("Ctrl+Return on the file list alone") << true << ctrl << QString();
+    QTest::newRow("Shift+Return on the file list") << true << int(ShiftBit::Shift) << QString();
+    QTest::newRow("Alt+Return in the window") << false << int(ShiftBit::Alt) << QString();
+}
+
+// Without a mouse: Return on the file list does what its double-click does,
+// Ctrl+Return what the double-click on the preview's frame does.
+void KeysMouseMenuTest::returnKeysOpenTheFileManager()
+{
+    QFETCH(bool, onFileList);
+    QFETCH(int, shift);
+    QFETCH(QString, argument);
+
+    if (onFileList)
+        m_rig->controller.file1KeyDown(VirtualKey::Return, shift);
+    else
+        m_rig->controller.form1KeyDown(VirtualKey::Return, shift);
+
+    if (argument.isEmpty()) {
+        QVERIFY(m_rig->services.launches().isEmpty());
+        return;
+    }
+    QCOMPARE(m_rig->services.launches().size(), 1);
+    QCOMPARE(m_rig->services.launches().first().program, FileManager);
+    QCOMPARE(m_rig->services.launches().first().arguments, QStringList { argument });
+    QCOMPARE(m_rig->model.listIndex(), 1);
 }
 
 void KeysMouseMenuTest::refusedLaunchShowsOneBox_data()

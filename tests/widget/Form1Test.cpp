@@ -11,6 +11,7 @@
 #include "SystemColours.h"
 #include "Twips.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QDialog>
@@ -79,6 +80,11 @@ private slots:
     void keyPreviewReportsCodeAndShiftOnce();
     void previewedKeyStillReachesTheFocusedControl();
     void heldKeyIsPreviewedOnce();
+    void fileListKeysFollowThePreview_data();
+    void fileListKeysFollowThePreview();
+    void controlsHaveFrenchNamesAndRoles_data();
+    void controlsHaveFrenchNamesAndRoles();
+    void statusPanelsAndPreviewTellWhatTheyShow();
     void keysOfAnotherWindowAreNotPreviewed();
     void copyKeyIsTheWindowsAlone_data();
     void copyKeyIsTheWindowsAlone();
@@ -349,7 +355,7 @@ void Form1Test::statusPanelsKeepTheirWidthsAndBoldFont()
     for (int index = 1; index <= 3; ++index) {
         QLabel *panel = bar->panel(index);
         QVERIFY(panel);
-        QCOMPARE(panel->accessibleName(), QStringLiteral("SB1.Panel%1").arg(index));
+        QCOMPARE(panel->objectName(), QStringLiteral("Panel%1").arg(index));
         QVERIFY(QFontInfo(panel->font()).bold());
         verifyTwips(panel->width(), widths[index - 1], panel, "panel width");
         QVERIFY(Twips::fromPixels(panel->width(), panel) >= 1440 - Twips::perPixel(panel));
@@ -703,7 +709,38 @@ void Form1Test::heldKeyIsPreviewedOnce()
     QApplication::sendEvent(file1, &first);
     QApplication::sendEvent(file1, &repeat);
     QApplication::sendEvent(file1, &repeat);
-    QCOMPARE(m_events.calls, QStringList { "form1KeyDown(113,0)" });
+    QCOMPARE(m_events.calls, (QStringList { "form1KeyDown(113,0)", "file1KeyDown(113,0)" }));
+}
+
+void Form1Test::fileListKeysFollowThePreview_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("Return in File1")
+        << "File1" << 0 << QStringList { "form1KeyDown(13,0)", "file1KeyDown(13,0)" };
+    QTest::newRow("Ctrl+Return in File1")
+        << "File1" << int(Qt::ControlModifier)
+        << QStringList { "form1KeyDown(13,2)", "file1KeyDown(13,2)" };
+    QTest::newRow("Return in Text1") << "Text1" << 0 << QStringList { "form1KeyDown(13,0)" };
+    QTest::newRow("Return in Dir1") << "Dir1" << 0 << QStringList { "form1KeyDown(13,0)" };
+}
+
+// The file list's own key-down comes after the window's preview, and only
+// while the list has the focus.
+void Form1Test::fileListKeysFollowThePreview()
+{
+    QFETCH(QString, target);
+    QFETCH(int, modifiers);
+    QFETCH(QStringList, expected);
+
+    QWidget *widget = control(target);
+    widget->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::KeyboardModifiers(QFlag(modifiers)));
+    QApplication::sendEvent(widget, &press);
+    QCOMPARE(m_events.calls, expected);
 }
 
 // The rename input box and the message boxes are windows of their own, some of
@@ -791,6 +828,75 @@ void Form1Test::closingUnloadsOnce()
 
     m_form->closeWindow();
     QCOMPARE(m_events.calls, QStringList { "form1Unload" });
+}
+
+void Form1Test::controlsHaveFrenchNamesAndRoles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("accessibleName");
+
+    QTest::newRow("window") << "Form1" << int(QAccessible::Window) << "Vimbrel";
+    QTest::newRow("folders") << "Dir1" << int(QAccessible::List) << "Dossiers";
+    QTest::newRow("files") << "File1" << int(QAccessible::List) << "Fichiers GIF";
+    QTest::newRow("path box") << "Text1" << int(QAccessible::EditableText) << "Chemin du GIF";
+    QTest::newRow("status bar") << "SB1" << int(QAccessible::StatusBar) << "Barre d'état";
+    QTest::newRow("preview") << "Gif89a1" << int(QAccessible::Animation) << "Aperçu";
+}
+
+// What a screen reader is told about each control.
+void Form1Test::controlsHaveFrenchNamesAndRoles()
+{
+    QFETCH(QString, name);
+    QFETCH(int, role);
+    QFETCH(QString, accessibleName);
+
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(control(name));
+    QVERIFY(face);
+    QCOMPARE(int(face->role()), role);
+    QCOMPARE(face->text(QAccessible::Name), accessibleName);
+
+    // Qt names a drop-down list by its value on Linux, where a screen reader
+    // reads the widget's own name beside it.
+    QWidget *drives = control(QStringLiteral("Drive1"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(drives)->role(), QAccessible::ComboBox);
+    QCOMPARE(drives->accessibleName(), QStringLiteral("Lecteur"));
+}
+
+// The status line's panels are known by their text, so a new name, size and
+// weight are read out; the preview is named by its file and described by its
+// size. (Offscreen there is no bridge to carry the change events; the AT-SPI
+// end-to-end test hears them.)
+void Form1Test::statusPanelsAndPreviewTellWhatTheyShow()
+{
+    auto *bar = m_form->findChild<StatusBar *>(QStringLiteral("SB1"));
+    m_form->setPanelText(1, QStringLiteral("Nom: chat.gif"));
+    m_form->setPanelText(2, QStringLiteral("Taille: 15*15"));
+    for (const int index : { 1, 2 }) {
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(bar->panel(index));
+        QCOMPARE(panel->text(QAccessible::Name), bar->panelText(index));
+        QCOMPARE(panel->parent()->role(), QAccessible::StatusBar);
+    }
+
+    // The smallest GIF: one pixel.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("chat.gif"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+        35));
+    file.close();
+    QAccessibleInterface *preview
+        = QAccessible::queryAccessibleInterface(control(QStringLiteral("Gif89a1")));
+    m_form->setGifPath(path);
+    QCOMPARE(preview->text(QAccessible::Name), QStringLiteral("chat.gif"));
+    QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("1 × 1 pixels"));
+
+    m_form->setGifPath(folder.filePath(QStringLiteral("absent.gif")));
+    QCOMPARE(preview->text(QAccessible::Name), QStringLiteral("absent.gif"));
+    QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("GIF illisible"));
 }
 
 QTEST_MAIN(Form1Test)

@@ -32,6 +32,10 @@ public:
     {
         note(QStringLiteral("file1MouseDown(%1)").arg(button));
     }
+    void file1KeyDown(int keyCode, int shift) override
+    {
+        note(QStringLiteral("file1KeyDown(%1,%2)").arg(keyCode).arg(shift));
+    }
     void frame2DoubleClick() override { note(QStringLiteral("frame2DoubleClick")); }
     void mnuRenClick() override { note(QStringLiteral("mnuRenClick")); }
     void mnuDelClick() override { note(QStringLiteral("mnuDelClick")); }
