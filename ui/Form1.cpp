@@ -192,6 +192,8 @@ Form1::Form1(QWidget *parent)
     m_watcher = new FolderWatcher(this);
     connectEvents();
     watchShownFolders();
+    showFocus(m_dir1, false);
+    showFocus(m_file1, false);
     m_file1->setFocus();
     watchKeys(this);
 }
@@ -400,6 +402,11 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             return true;
         break;
     }
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+        if (watched == m_dir1 || watched == m_file1)
+            showFocus(static_cast<QAbstractItemView *>(watched), event->type() == QEvent::FocusIn);
+        break;
     case QEvent::MouseButtonDblClick:
         // A double-click is the left button's, as on the file list.
         if (watched == m_frame2 && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
@@ -430,6 +437,19 @@ void Form1::previewKey(QWidget *receiver, QKeyEvent *event)
     const int keyCode = KeyCodes::fromQtKey(event->key(), event->modifiers());
     if (keyCode != 0)
         m_events->form1KeyDown(keyCode, KeyCodes::shiftState(event->modifiers()));
+}
+
+// Both lists keep a selection: the one without the focus shows it in grey, so
+// that the eye, like a screen reader, knows where the keys go.
+void Form1::showFocus(QAbstractItemView *list, bool focused)
+{
+    QPalette palette = list->palette();
+    const QPalette &base = QApplication::palette(list);
+    palette.setColor(
+        QPalette::Highlight, focused ? base.color(QPalette::Highlight) : base.color(QPalette::Mid));
+    palette.setColor(QPalette::HighlightedText,
+        focused ? base.color(QPalette::HighlightedText) : base.color(QPalette::Text));
+    list->setPalette(palette);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

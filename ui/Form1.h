@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class DirList;
+class QAbstractItemView;
 class DriveList;
 class FileList;
 class FolderWatcher;
@@ -82,6 +83,7 @@ private:
     void placeClientArea();
     void watchKeys(QWidget *widget);
     void previewKey(QWidget *receiver, QKeyEvent *event);
+    void showFocus(QAbstractItemView *list, bool focused);
     void watchShownFolders();
 
     WindowEvents *m_events;

@@ -85,6 +85,7 @@ private slots:
     void controlsHaveFrenchNamesAndRoles_data();
     void controlsHaveFrenchNamesAndRoles();
     void statusPanelsAndPreviewTellWhatTheyShow();
+    void theFocusedListShowsItsSelectionAlone();
     void keysOfAnotherWindowAreNotPreviewed();
     void copyKeyIsTheWindowsAlone_data();
     void copyKeyIsTheWindowsAlone();
@@ -897,6 +898,30 @@ void Form1Test::statusPanelsAndPreviewTellWhatTheyShow()
     m_form->setGifPath(folder.filePath(QStringLiteral("absent.gif")));
     QCOMPARE(preview->text(QAccessible::Name), QStringLiteral("absent.gif"));
     QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("GIF illisible"));
+}
+
+// The selection of the list that has the focus stands out from the other's.
+void Form1Test::theFocusedListShowsItsSelectionAlone()
+{
+    QWidget *dirs = control(QStringLiteral("Dir1"));
+    QWidget *files = control(QStringLiteral("File1"));
+    const auto highlight = [](QWidget *list) { return list->palette().color(QPalette::Highlight); };
+
+    files->setFocus();
+    QTRY_VERIFY(files->hasFocus());
+    const QColor focused = highlight(files);
+    const QColor unfocused = highlight(dirs);
+    QVERIFY(focused != unfocused);
+    QCOMPARE(focused, QApplication::palette(files).color(QPalette::Highlight));
+
+    dirs->setFocus();
+    QTRY_VERIFY(dirs->hasFocus());
+    QCOMPARE(highlight(dirs), focused);
+    QCOMPARE(highlight(files), unfocused);
+
+    control(QStringLiteral("Text1"))->setFocus();
+    QTRY_COMPARE(highlight(dirs), unfocused);
+    QCOMPARE(highlight(files), unfocused);
 }
 
 QTEST_MAIN(Form1Test)

@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""What a screen reader reads: the real vimbrel in a private Xvfb, its
+accessible tree read over AT-SPI on a private session bus.
+
+Usage (under dbus-run-session): accessible_tree.py PATH_TO_VIMBREL ARTEFACT_FOLDER
+"""
+
+import os
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+
+from harness import CAPTION, E2EFailure, Session, fail, poll  # noqa: E402
+
+NAME = "accessible_tree"
+
+
+class AccessibleSession(Session):
+    def environment(self):
+        env = super().environment()
+        # Qt starts its AT-SPI bridge only when asked, or for a running reader.
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["DBUS_SESSION_BUS_ADDRESS"] = os.environ["DBUS_SESSION_BUS_ADDRESS"]
+        return env
+
+
+def application(pyatspi, pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application that left meanwhile
+            continue
+    return None
+
+
+def controls(node, found=None):
+    """(role, name, description) of every accessible below node, list entries
+    and menus left out."""
+    found = [] if found is None else found
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is None:
+            continue
+        role = child.getRoleName()
+        if role in ("list item", "menu bar"):
+            continue
+        found.append((role, child.name, child.description))
+        controls(child, found)
+    return found
+
+
+def status_texts(tree):
+    return [name for role, name, _ in tree if role == "label"]
+
+
+def scenario(s, pyatspi):
+    s.add_gifs({"a.gif": "red.gif", "b.gif": "blue.gif"})
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = s.wait_window(CAPTION)
+
+    def tree():
+        s.check_running()
+        app = application(pyatspi, s.program.pid)
+        if app is None or app.childCount == 0:
+            return None
+        frame = app.getChildAtIndex(0)
+        return [(frame.getRoleName(), frame.name, frame.description)] + controls(frame)
+
+    first = poll("the accessible tree with the first GIF's status",
+                 lambda: (lambda t: t if t and "A.GIF" in status_texts(t) else None)(tree()))
+    expected = [
+        ("frame", CAPTION),
+        ("text", "Chemin du GIF"),
+        ("list", "Dossiers"),
+        ("list", "Fichiers GIF"),
+        ("status bar", "Barre d'état"),
+        ("animation", "a.gif"),
+    ]
+    named = {(role, name) for role, name, _ in first}
+    for role, name in expected:
+        if (role, name) not in named:
+            fail("no %s named %r in the accessible tree:\n%s" % (role, name, first))
+    if not any(role == "combo box" for role, _, _ in first):
+        fail("the drive list is not a combo box:\n%s" % first)
+    preview = [d for role, name, d in first if role == "animation"]
+    if preview != ["40 × 40 pixels"]:
+        fail("the preview is described as %r, expected its size" % preview)
+    texts = status_texts(first)
+    if len(texts) != 3 or not texts[1].startswith("Taille: ") or not texts[2].startswith("Poids: "):
+        fail("the status panels read %r" % texts)
+
+    # The next GIF, chosen from the keyboard: the panels read the new name.
+    s.key(window, "Down")
+    after = poll("the status line to name the second GIF",
+                 lambda: (lambda t: t if t and "B.GIF" in status_texts(t) else None)(tree()))
+    if ("animation", "b.gif") not in {(role, name) for role, name, _ in after}:
+        fail("the preview is not named after the second GIF:\n%s" % after)
+    s.screenshot("second-gif")
+
+
+def main(argv):
+    if len(argv) != 3:
+        print("usage: %s PATH_TO_VIMBREL ARTEFACT_FOLDER" % argv[0], file=sys.stderr)
+        return 2
+    exe, artifacts = argv[1:]
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        print("FAIL %s: no session bus (run under dbus-run-session)" % NAME, file=sys.stderr)
+        return 1
+    try:
+        import pyatspi
+    except ImportError:
+        print("FAIL %s: python3-pyatspi is missing (scripts/install-deps.sh --test)" % NAME,
+              file=sys.stderr)
+        return 1
+    try:
+        with AccessibleSession(NAME, exe, artifacts) as s:
+            scenario(s, pyatspi)
+    except E2EFailure as failure:
+        print("FAIL %s: %s" % (NAME, failure), file=sys.stderr)
+        return 1
+    print("PASS %s" % NAME)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
