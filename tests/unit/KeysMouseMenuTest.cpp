@@ -360,8 +360,8 @@ void KeysMouseMenuTest::returnKeysOpenTheFileManager()
         return;
     }
     QCOMPARE(m_rig->services.launches().size(), 1);
-    QCOMPARE(m_rig->services.launches().first().program, FileManager);
-    QCOMPARE(m_rig->services.launches().first().arguments, QStringList { argument });
+    QCOMPARE(m_rig->services.launches().first().program, m_rig->facts.fileManager);
+    QCOMPARE(m_rig->services.launches().first().arguments, QStringList { m_rig->path(argument) });
     QCOMPARE(m_rig->model.listIndex(), 1);
 }
 
