@@ -11,7 +11,7 @@ import sys
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 
-from harness import CAPTION, E2EFailure, Session, fail, poll  # noqa: E402
+from harness import CAPTION, Session, fail, poll, run_atspi_scenario  # noqa: E402
 
 NAME = "accessible_tree"
 
@@ -103,29 +103,5 @@ def scenario(s, pyatspi):
     s.screenshot("second-gif")
 
 
-def main(argv):
-    if len(argv) != 3:
-        print("usage: %s PATH_TO_VIMBREL ARTEFACT_FOLDER" % argv[0], file=sys.stderr)
-        return 2
-    exe, artifacts = argv[1:]
-    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
-        print("FAIL %s: no session bus (run under dbus-run-session)" % NAME, file=sys.stderr)
-        return 1
-    try:
-        import pyatspi
-    except ImportError:
-        print("FAIL %s: python3-pyatspi is missing (scripts/install-deps.sh --test)" % NAME,
-              file=sys.stderr)
-        return 1
-    try:
-        with AccessibleSession(NAME, exe, artifacts) as s:
-            scenario(s, pyatspi)
-    except E2EFailure as failure:
-        print("FAIL %s: %s" % (NAME, failure), file=sys.stderr)
-        return 1
-    print("PASS %s" % NAME)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run_atspi_scenario(NAME, AccessibleSession, scenario, sys.argv))

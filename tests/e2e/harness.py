@@ -500,3 +500,30 @@ def _raise_on_signal(number, frame):
 def _read(path):
     with open(path, encoding="utf-8", errors="replace") as source:
         return source.read()
+
+
+def run_atspi_scenario(name, session_class, scenario, argv):
+    """The entry point of a scenario that reads the accessible tree: checks
+    that a session bus and pyatspi are there, runs scenario(session, pyatspi)
+    in a session_class(name, exe, artifacts), and reports PASS or FAIL."""
+    if len(argv) != 3:
+        print("usage: %s PATH_TO_VIMBREL ARTEFACT_FOLDER" % argv[0], file=sys.stderr)
+        return 2
+    exe, artifacts = argv[1:]
+    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
+        print("FAIL %s: no session bus (run under dbus-run-session)" % name, file=sys.stderr)
+        return 1
+    try:
+        import pyatspi
+    except ImportError:
+        print("FAIL %s: python3-pyatspi is missing (scripts/install-deps.sh --test)" % name,
+              file=sys.stderr)
+        return 1
+    try:
+        with session_class(name, exe, artifacts) as s:
+            scenario(s, pyatspi)
+    except E2EFailure as failure:
+        print("FAIL %s: %s" % (name, failure), file=sys.stderr)
+        return 1
+    print("PASS %s" % name)
+    return 0

@@ -21,7 +21,7 @@ import time
 sys.dont_write_bytecode = True  # keep the source tree clean
 
 from harness import (  # noqa: E402
-    CAPTION, FAREWELL_TITLE, HELP_TITLE, E2EFailure, Session, WAIT, _die_with_parent, fail, poll, px)
+    run_atspi_scenario, CAPTION, FAREWELL_TITLE, HELP_TITLE, Session, WAIT, _die_with_parent, fail, poll, px)
 
 NAME = "wayland_smoke"
 SOCKET = "vimbrel-wayland"
@@ -161,29 +161,5 @@ def scenario(s, pyatspi):
         fail("the stored folder is %r, expected %r" % (settings.get("DIR1"), s.folder))
 
 
-def main(argv):
-    if len(argv) != 3:
-        print("usage: %s PATH_TO_VIMBREL ARTEFACT_FOLDER" % argv[0], file=sys.stderr)
-        return 2
-    exe, artifacts = argv[1:]
-    if "DBUS_SESSION_BUS_ADDRESS" not in os.environ:
-        print("FAIL %s: no session bus (run under dbus-run-session)" % NAME, file=sys.stderr)
-        return 1
-    try:
-        import pyatspi
-    except ImportError:
-        print("FAIL %s: python3-pyatspi is missing (scripts/install-deps.sh --test)" % NAME,
-              file=sys.stderr)
-        return 1
-    try:
-        with WaylandSession(NAME, exe, artifacts) as s:
-            scenario(s, pyatspi)
-    except E2EFailure as failure:
-        print("FAIL %s: %s" % (NAME, failure), file=sys.stderr)
-        return 1
-    print("PASS %s" % NAME)
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(run_atspi_scenario(NAME, WaylandSession, scenario, sys.argv))
