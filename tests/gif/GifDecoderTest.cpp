@@ -142,6 +142,43 @@ Played playBytes(const std::vector<std::uint8_t> &bytes)
     return played;
 }
 
+// A `width` by `height` image of the four palette colours in a scatter no
+// run of codes repeats, so that the code table fills.
+GifImage scatter(int width, int height, std::uint32_t seed)
+{
+    GifImage image = solid(0, 0, width, height, 0);
+    for (auto &index : image.indices) {
+        seed = seed * 1103515245u + 12345u;
+        index = std::uint8_t((seed >> 16) % 4);
+    }
+    return image;
+}
+
+// The image's indices in the order the file stores its rows.
+std::vector<std::uint8_t> storedRows(const GifImage &image, int width, int height)
+{
+    const int start[] = { 0, 4, 2, 1 };
+    const int step[] = { 8, 8, 4, 2 };
+    std::vector<std::uint8_t> stored;
+    for (int pass = 0; pass < (image.interlaced ? 4 : 1); ++pass) {
+        for (int row = image.interlaced ? start[pass] : 0; row < height;
+             row += image.interlaced ? step[pass] : 1)
+            stored.insert(stored.end(), image.indices.begin() + row * width,
+                image.indices.begin() + (row + 1) * width);
+    }
+    return stored;
+}
+
+// Fails at the first pixel of the canvas that is not image's index in colours.
+void expectIndices(const GifDecoder &decoder, const GifImage &image, int width, int height,
+    const std::uint32_t *colours)
+{
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (pixelAt(decoder, x, y) != colours[image.indices[std::size_t(y * width + x)]])
+                QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+}
+
 } // namespace
 
 class GifDecoderTest : public QObject
@@ -477,21 +514,9 @@ void GifDecoderTest::deferredClearIsDecoded()
     QFETCH(bool, interlaced);
     const int width = 240;
     const int height = 160;
-    GifImage image = solid(0, 0, width, height, 0);
-    std::uint32_t seed = 7;
-    for (auto &index : image.indices) {
-        seed = seed * 1103515245u + 12345u;
-        index = std::uint8_t((seed >> 16) % 4);
-    }
+    GifImage image = scatter(width, height, 7);
     image.interlaced = interlaced;
-    std::vector<std::uint8_t> stored;
-    for (int pass = 0, row = 0; pass < (interlaced ? 4 : 1); ++pass) {
-        const int start[] = { 0, 4, 2, 1 };
-        const int step[] = { 8, 8, 4, 2 };
-        for (row = interlaced ? start[pass] : 0; row < height; row += interlaced ? step[pass] : 1)
-            stored.insert(stored.end(), image.indices.begin() + row * width,
-                image.indices.begin() + (row + 1) * width);
-    }
+    const std::vector<std::uint8_t> stored = storedRows(image, width, height);
     vimbrel::testing::LzwOptions options;
     options.deferredClear = true;
     options.frozenCodes = frozenCodes;
@@ -503,10 +528,9 @@ void GifDecoderTest::deferredClearIsDecoded()
     GifDecoder decoder;
     QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
     const std::uint32_t colours[] = { Black, Red, Green, Blue };
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (pixelAt(decoder, x, y) != colours[image.indices[std::size_t(y * width + x)]])
-                QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+    expectIndices(decoder, image, width, height, colours);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(decoder.decodeNext(), Status::Ok);
     QCOMPARE(pixelAt(decoder, 0, 0), Blue);
 }
@@ -541,24 +565,11 @@ void GifDecoderTest::wideCodeSizesAreDecoded()
     QFETCH(bool, drawn);
     const int width = 120;
     const int height = 90;
-    GifImage image = solid(0, 0, width, height, 0);
-    std::uint32_t seed = 11;
-    for (auto &index : image.indices) {
-        seed = seed * 1103515245u + 12345u;
-        index = std::uint8_t((seed >> 16) % 4);
-    }
+    GifImage image = scatter(width, height, 11);
     image.interlaced = interlaced;
     if (local)
         image.localColours = { Palette[3], Palette[2], Palette[1], Palette[0] };
-    std::vector<std::uint8_t> stored;
-    for (int pass = 0; pass < (interlaced ? 4 : 1); ++pass) {
-        const int start[] = { 0, 4, 2, 1 };
-        const int step[] = { 8, 8, 4, 2 };
-        for (int row = interlaced ? start[pass] : 0; row < height;
-             row += interlaced ? step[pass] : 1)
-            stored.insert(stored.end(), image.indices.begin() + row * width,
-                image.indices.begin() + (row + 1) * width);
-    }
+    const std::vector<std::uint8_t> stored = storedRows(image, width, height);
     vimbrel::testing::LzwOptions options;
     options.deferredClear = deferredClear;
     options.frozenCodes = deferredClear ? 400 : -1;
@@ -575,11 +586,9 @@ void GifDecoderTest::wideCodeSizesAreDecoded()
     }
     const std::uint32_t global[] = { Black, Red, Green, Blue };
     const std::uint32_t reversed[] = { Blue, Green, Red, Black };
-    const std::uint32_t *colours = local ? reversed : global;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            if (pixelAt(decoder, x, y) != colours[image.indices[std::size_t(y * width + x)]])
-                QFAIL(qPrintable(QStringLiteral("pixel (%1,%2)").arg(x).arg(y)));
+    expectIndices(decoder, image, width, height, local ? reversed : global);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(decoder.decodeNext(), Status::Ok);
     QCOMPARE(pixelAt(decoder, 0, 0), Blue);
 
