@@ -7,6 +7,7 @@
 #include "Form1.h"
 #include "GifView.h"
 #include "GifWriter.h"
+#include "LiveWindow.h"
 #include "ScriptedServices.h"
 #include "StatusBar.h"
 #include "TextFormat.h"
@@ -105,7 +106,7 @@ using Change = std::function<bool(const QString &path)>;
 
 Q_DECLARE_METATYPE(Change)
 
-class ShownGifTest : public QObject
+class ShownGifTest : public QObject, private LiveWindow<CountingController, RealLengths>
 {
     Q_OBJECT
 
@@ -118,33 +119,18 @@ private slots:
     void removedGifGivesWayToItsNeighbour();
 
 private:
-    QString folder() const { return m_sandbox->path() + QStringLiteral("/shown"); }
     QString shownPath() const { return folder() + QStringLiteral("/b.gif"); }
     QString panel(int index) const;
     QRgb viewPixel() const;
-
-    std::unique_ptr<QTemporaryDir> m_sandbox;
-    std::unique_ptr<FakeDisk> m_disk;
-    std::unique_ptr<RealLengths> m_services;
-    std::unique_ptr<Form1> m_form;
-    std::unique_ptr<CountingController> m_controller;
 };
 
 void ShownGifTest::init()
 {
-    m_sandbox = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_sandbox->isValid());
-    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(makeSandbox());
     for (const char *name : { "a.gif", "b.gif", "c.gif" })
         QVERIFY(writeFile(folder() + u'/' + QLatin1String(name), solidGif(20, 10, Red)));
 
-    m_disk = std::make_unique<FakeDisk>();
-    m_services = std::make_unique<RealLengths>(*m_disk);
-    m_form = std::make_unique<Form1>();
-    m_controller = std::make_unique<CountingController>(*m_form, *m_services);
-    m_form->setEvents(m_controller.get());
-    m_form->setDirPath(folder());
-    m_form->setListIndex(1);
+    openWindow(1);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QCOMPARE(m_form->gifPath(), QDir::toNativeSeparators(shownPath()));
@@ -155,14 +141,7 @@ void ShownGifTest::init()
 
 void ShownGifTest::cleanup()
 {
-    QCOMPARE(m_services->errors(), QStringList());
-    QCOMPARE(m_services->pendingPrompts(), 0);
-    m_form->setEvents(nullptr);
-    m_form.reset();
-    m_controller.reset();
-    m_services.reset();
-    m_disk.reset();
-    m_sandbox.reset();
+    closeWindow();
 }
 
 QString ShownGifTest::panel(int index) const

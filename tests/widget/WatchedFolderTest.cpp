@@ -5,6 +5,7 @@
 #include "FileList.h"
 #include "FolderWatcher.h"
 #include "Form1.h"
+#include "LiveWindow.h"
 #include "ScriptedServices.h"
 #include "ViewerController.h"
 
@@ -49,7 +50,7 @@ const QString Untouched = QStringLiteral("(not previewed again)");
 } // namespace
 
 // The real window and controller on a real folder that other programs change.
-class WatchedFolderTest : public QObject
+class WatchedFolderTest : public QObject, private LiveWindow<CountingController, ScriptedServices>
 {
     Q_OBJECT
 
@@ -65,33 +66,19 @@ private slots:
     void folderTheSystemWillNotWatchIsPolled();
 
 private:
-    QString folder() const { return m_sandbox->path() + QStringLiteral("/shown"); }
     QStringList fileNames() const;
     QStringList subFolders() const;
     QString text1() const;
-
-    std::unique_ptr<QTemporaryDir> m_sandbox;
-    std::unique_ptr<FakeDisk> m_disk;
-    std::unique_ptr<ScriptedServices> m_services;
-    std::unique_ptr<Form1> m_form;
-    std::unique_ptr<CountingController> m_controller;
 };
 
 void WatchedFolderTest::init()
 {
-    m_sandbox = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_sandbox->isValid());
+    QVERIFY(makeSandbox());
     QVERIFY(QDir().mkpath(folder() + QStringLiteral("/sub")));
     for (const char *name : { "a.gif", "c.gif", "e.gif" })
         QVERIFY(makeFile(folder() + u'/' + QLatin1String(name)));
 
-    m_disk = std::make_unique<FakeDisk>();
-    m_services = std::make_unique<ScriptedServices>(*m_disk);
-    m_form = std::make_unique<Form1>();
-    m_controller = std::make_unique<CountingController>(*m_form, *m_services);
-    m_form->setEvents(m_controller.get());
-    m_form->setDirPath(folder());
-    m_form->setListIndex(1);
+    openWindow(1);
     QCOMPARE(text1(), QDir::toNativeSeparators(folder() + QStringLiteral("/c.gif")));
     m_form->setText1(Untouched);
     m_form->show();
@@ -100,14 +87,7 @@ void WatchedFolderTest::init()
 
 void WatchedFolderTest::cleanup()
 {
-    QCOMPARE(m_services->errors(), QStringList());
-    QCOMPARE(m_services->pendingPrompts(), 0);
-    m_form->setEvents(nullptr);
-    m_form.reset();
-    m_controller.reset();
-    m_services.reset();
-    m_disk.reset();
-    m_sandbox.reset();
+    closeWindow();
 }
 
 QStringList WatchedFolderTest::fileNames() const
