@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "Form1.h"
+#include "ProgramArguments.h"
 #include "QtPlatformServices.h"
 #include "Version.h"
 #include "ViewerController.h"
@@ -27,10 +28,8 @@ int main(int argc, char *argv[])
 {
     // Every answer the terminal gets comes before Qt looks for a display, which
     // may be missing; paths keep the bytes the system gave.
-    QByteArrayList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QByteArray(argv[i]);
-    const CommandLine line = CommandLine::parse(arguments, QStringLiteral(VIMBREL_VERSION));
+    const CommandLine line
+        = CommandLine::parse(ProgramArguments::read(argc, argv), QStringLiteral(VIMBREL_VERSION));
     if (line.action() != CommandLine::Action::Start)
         return answer(line);
 

@@ -2,8 +2,9 @@
 
 #include "CommandLine.h"
 
+#include "ProgramArguments.h"
+
 #include <QCommandLineParser>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -95,7 +96,7 @@ bool isOwnOption(const QByteArray &argument)
 // Said with an unknown option when its argument may well be a file's name.
 QString dashHint(const QByteArray &argument)
 {
-    const QString name = QFile::decodeName(argument);
+    const QString name = ProgramArguments::text(argument);
     if (!QFileInfo::exists(name) && !name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
         return QString();
     return QStringLiteral("Pour ouvrir « %1 », dont le nom commence par un tiret : "
@@ -117,7 +118,7 @@ CommandLine CommandLine::parse(const QByteArrayList &arguments, const QString &v
             i += qtLength - 1;
             continue;
         }
-        kept << QFile::decodeName(arguments.at(i));
+        kept << ProgramArguments::text(arguments.at(i));
         keptBytes << arguments.at(i);
     }
 
@@ -167,10 +168,10 @@ CommandLine CommandLine::parse(const QByteArrayList &arguments, const QString &v
         if (!afterEnd && argument.startsWith('-') && argument != "-")
             continue;
         const QByteArray &path = afterEnd ? keptBytes.at(i + 1) : argument;
-        line.m_startPath = QFile::decodeName(path);
+        line.m_startPath = ProgramArguments::text(path);
         // Qt's file names are UTF-8: a name in another encoding would come
         // back as a different name, which may even be another file.
-        if (QFile::encodeName(line.m_startPath) != path) {
+        if (ProgramArguments::bytes(line.m_startPath) != path) {
             line.m_action = Action::Refuse;
             line.m_text = QStringLiteral("vimbrel : le nom « %1 » n'est pas en UTF-8 : Vimbrel ne "
                                          "sait pas ouvrir ce fichier ou ce dossier.\n")

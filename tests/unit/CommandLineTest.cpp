@@ -114,6 +114,9 @@ void CommandLineTest::pathsAndQtOptions_data()
 
     const QString summer = QString::fromUtf8("/home/ana/été 2026/chat.gif");
     QTest::newRow("path in UTF-8") << QStringList { summer } << summer;
+    // Beyond any one code page: what Windows' narrow argv cannot carry.
+    const QString cat = QString::fromUtf8("/home/ana/Ωμέγα/猫.gif");
+    QTest::newRow("letters of several scripts") << QStringList { cat } << cat;
     QTest::newRow("Qt's options and their values are no paths")
         << QStringList { QStringLiteral("-style"), QStringLiteral("Fusion"),
                QStringLiteral("--platform"), QStringLiteral("offscreen"),
