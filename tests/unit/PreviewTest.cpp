@@ -281,26 +281,28 @@ void PreviewTest::changedOnDiskIsShownAgain_data()
     QTest::addColumn<QString>("weight");
     QTest::addColumn<QStringList>("prepared");
 
+    // The rows name paths the Unix way; the rig writes them as its system does.
     const QString path = Folder + QStringLiteral("/zoom.gif");
     const QStringList neighbour { Folder + QStringLiteral("/anim.gif") };
     const RigStep nothing = [](ControllerRig &) {};
     const RigStep rewritten = [path](ControllerRig &rig) {
-        FakeDisk::File &file = rig.disk.fileRef(path);
+        FakeDisk::File &file = rig.disk.fileRef(rig.path(path));
         file.length = 2048;
         file.width = 960;
         file.height = 375;
     };
     QTest::newRow("rewritten") << nothing << rewritten << 1 << QStringLiteral("Taille: 960*375")
                                << QStringLiteral("Poids: 2ko 048") << neighbour;
-    QTest::newRow("no longer decodes")
-        << nothing
-        << RigStep([path](ControllerRig &rig) { rig.disk.fileRef(path).readable = false; }) << 1
-        << QString() << QStringLiteral("Poids: 1ko 000") << neighbour;
-    QTest::newRow("removed") << nothing
-                             << RigStep([path](ControllerRig &rig) { rig.disk.removeFile(path); })
-                             << 1 << QString() << QString() << neighbour;
+    QTest::newRow("no longer decodes") << nothing << RigStep([path](ControllerRig &rig) {
+        rig.disk.fileRef(rig.path(path)).readable = false;
+    }) << 1 << QString() << QStringLiteral("Poids: 1ko 000")
+                                       << neighbour;
+    QTest::newRow("removed") << nothing << RigStep([path](ControllerRig &rig) {
+        rig.disk.removeFile(rig.path(path));
+    }) << 1 << QString() << QString()
+                             << neighbour;
     QTest::newRow("lists moved to another folder since") << RigStep([](ControllerRig &rig) {
-        rig.model.userOpenFolder(QStringLiteral("/home/ana"));
+        rig.model.userOpenFolder(rig.path(QStringLiteral("/home/ana")));
     }) << rewritten << -1 << QStringLiteral("Taille: 960*375")
                                                          << QStringLiteral("Poids: 2ko 048")
                                                          << QStringList();
@@ -318,7 +320,7 @@ void PreviewTest::changedOnDiskIsShownAgain()
     QFETCH(QString, weight);
     QFETCH(QStringList, prepared);
 
-    const QString path = Folder + QStringLiteral("/zoom.gif");
+    const QString path = in(QStringLiteral("zoom.gif"));
     m_rig->model.userClickFile(1);
     before(*m_rig);
     const QString dirPath = m_rig->model.dirPath();
@@ -341,6 +343,8 @@ void PreviewTest::changedOnDiskIsShownAgain()
     // Centred again at its new size.
     const double width = m_rig->model.gifReadable() ? m_rig->disk.file(path).width : 0;
     QCOMPARE(m_rig->model.gifLeft(), (3315.0 - width) / 2);
+    for (QString &unixPath : prepared)
+        unixPath = m_rig->path(unixPath);
     QCOMPARE(m_rig->model.preparedGifs(), prepared);
 }
 
@@ -348,7 +352,7 @@ void PreviewTest::changedOnDiskIsShownAgain()
 void PreviewTest::changeWithNothingOnShowDoesNothing()
 {
     ControllerRig rig;
-    rig.startIn(QStringLiteral("/home/ana/empty"));
+    rig.startIn(rig.path(QStringLiteral("/home/ana/empty")));
     const int loads = rig.model.gifLoadCount();
 
     rig.controller.shownGifChanged();
