@@ -359,6 +359,25 @@ void ViewerController::clearPreview()
 
 // --- File commands ----------------------------------------------------------
 
+// With no selection the path names the folder itself: never touch it.
+bool ViewerController::hasSelection() const
+{
+    return m_model.listIndex() >= 0 && !m_model.fileName().isEmpty();
+}
+
+// A file gone behind the list's back: the box comes over the folder as it now
+// is, so that the next command does not meet the same ghost.
+template <typename Command> auto ViewerController::rereadIfGone(Command command)
+{
+    try {
+        return command();
+    } catch (const Failure &failure) {
+        if (failure.number() == Failure::FileNotFound)
+            RereadShownFolder();
+        throw;
+    }
+}
+
 void ViewerController::mnuDelClick()
 {
     runEvent([this] { DeleteSelected(); });
@@ -371,8 +390,7 @@ void ViewerController::mnuRenClick()
 
 void ViewerController::DeleteSelected()
 {
-    // With no selection the path names the folder itself: never touch it.
-    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+    if (!hasSelection())
         return;
     const QString path = FullPath();
     const int index = m_model.listIndex();
@@ -384,25 +402,22 @@ void ViewerController::DeleteSelected()
         != PlatformServices::Ok)
         return;
 
-    try {
+    const bool removed = rereadIfGone([&] {
         try {
             m_lastTrashed = TrashedGif { m_services.moveToTrash(path), folder, name };
         } catch (const Failure &failure) {
             if (failure.number() != Failure::TrashUnavailable)
                 throw;
             if (!confirmRemoveForGood(path, name, failure.description()))
-                return;
+                return false;
             m_services.deleteFile(path);
             // The last delete cannot be undone; an older one is not its undo.
             m_lastTrashed.reset();
         }
-    } catch (const Failure &failure) {
-        // Gone behind the list's back: the box comes over the folder as it
-        // now is, so that the next command does not meet the same ghost.
-        if (failure.number() == Failure::FileNotFound)
-            RereadShownFolder();
-        throw;
-    }
+        return true;
+    });
+    if (!removed)
+        return;
     m_model.refreshFiles();
     selectAfterReread(index > 1 ? index - 1 : 0);
 }
@@ -422,7 +437,7 @@ bool ViewerController::confirmRemoveForGood(
 
 void ViewerController::RenameSelected()
 {
-    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+    if (!hasSelection())
         return;
     const QString oldPath = FullPath();
     const int index = m_model.listIndex();
@@ -439,15 +454,7 @@ void ViewerController::RenameSelected()
         return;
     }
 
-    try {
-        m_services.renameFile(oldPath, pathInShownFolder(answer));
-    } catch (const Failure &failure) {
-        // Gone behind the list's back: the box comes over the folder as it
-        // now is, so that the next command does not meet the same ghost.
-        if (failure.number() == Failure::FileNotFound)
-            RereadShownFolder();
-        throw;
-    }
+    rereadIfGone([&] { m_services.renameFile(oldPath, pathInShownFolder(answer)); });
     m_model.refreshFiles();
     selectAfterReread(index);
 }
@@ -500,7 +507,7 @@ void ViewerController::UndoDelete()
 
 void ViewerController::CopySelected()
 {
-    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+    if (!hasSelection())
         return;
     m_services.copyFileToClipboard(FullPath());
 }
@@ -517,7 +524,7 @@ void ViewerController::gif89a1DragStart()
 
 void ViewerController::DragSelected()
 {
-    if (m_model.listIndex() < 0 || m_model.fileName().isEmpty())
+    if (!hasSelection())
         return;
     m_model.dragFile(FullPath());
 }

@@ -78,6 +78,8 @@ private:
     void DragPreview();
 
     template <typename Operation> void runEvent(Operation operation);
+    // Runs a command on the selected file, and passes on what it returns.
+    template <typename Command> auto rereadIfGone(Command command);
     template <typename Step> void resumeNext(Failure &lastFailure, Step step);
 
     void RestoreLocation(Failure &lastFailure);
@@ -92,6 +94,7 @@ private:
     void RereadShownFolder();
 
     void showFailure(const Failure &failure);
+    bool hasSelection() const;
     // A name in the shown folder joined the way FullPath joins the selection.
     QString pathInShownFolder(const QString &name) const;
     void moveToExistingParent();

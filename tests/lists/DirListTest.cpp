@@ -263,27 +263,20 @@ void DirListTest::setPathFailureChangesNothing_data()
 void DirListTest::setPathFailureChangesNothing()
 {
     QFETCH(QString, relative);
-    QFETCH(int, number);
-    QFETCH(QString, prefix);
     QFETCH(bool, needsPermissions);
     if (needsPermissions && !permissionsApply())
         QSKIP("Permissions do not stop this user");
     const QString closed = folder() + QStringLiteral("/closed");
     QVERIFY(makeFolder(closed + QStringLiteral("/inside")));
-    QVERIFY(QFile::setPermissions(closed, QFileDevice::WriteOwner));
 
     const QStringList before = texts();
     const int row = m_list->currentRow();
-    const QString target = folder() + u'/' + relative;
-    try {
-        m_list->setPath(target);
-        QFAIL("setPath did not throw");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.number(), number);
-        QCOMPARE(failure.description(), prefix + target);
+    {
+        const PathFailures::ClosedFolder closing(closed);
+        QVERIFY(closing.isClosed());
+        PathFailures::expectRefusal(
+            folder() + u'/' + relative, [this](const QString &target) { m_list->setPath(target); });
     }
-    QFile::setPermissions(
-        closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(m_list->path(), folder() + QStringLiteral("/top/current"));
     QCOMPARE(texts(), before);
     QCOMPARE(m_list->currentRow(), row);

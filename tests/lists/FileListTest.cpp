@@ -194,27 +194,20 @@ void FileListTest::setPathFailureChangesNothing_data()
 void FileListTest::setPathFailureChangesNothing()
 {
     QFETCH(QString, relative);
-    QFETCH(int, number);
-    QFETCH(QString, prefix);
     QFETCH(bool, needsPermissions);
     if (needsPermissions && !permissionsApply())
         QSKIP("Permissions do not stop this user");
     const QString closed = folder() + QStringLiteral("/closed");
     QVERIFY(makeFolder(closed));
     QVERIFY(makeFile(closed + QStringLiteral("/inside.gif")));
-    QVERIFY(QFile::setPermissions(closed, QFileDevice::WriteOwner));
 
     m_list->setListIndex(1);
-    const QString target = folder() + u'/' + relative;
-    try {
-        m_list->setPath(target);
-        QFAIL("setPath did not throw");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.number(), number);
-        QCOMPARE(failure.description(), prefix + target);
+    {
+        const PathFailures::ClosedFolder closing(closed);
+        QVERIFY(closing.isClosed());
+        PathFailures::expectRefusal(
+            folder() + u'/' + relative, [this](const QString &target) { m_list->setPath(target); });
     }
-    QFile::setPermissions(
-        closed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QCOMPARE(m_list->path(), folder());
     QCOMPARE(m_list->listCount(), 5);
     QCOMPARE(m_list->listIndex(), 1);

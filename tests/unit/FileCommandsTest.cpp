@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class FileCommandsTest : public QObject
@@ -567,35 +568,34 @@ void FileCommandsTest::refusedRenameShowsReasonAndKeepsList()
     QCOMPARE(m_rig->model.gifLoadCount(), loads);
 }
 
+// A user's way to give a file command.
+using FileCommand = std::function<void(ViewerController &controller)>;
+Q_DECLARE_METATYPE(FileCommand)
+
 void FileCommandsTest::commandsWithNothingSelectedDoNothing_data()
 {
-    QTest::addColumn<bool>("byMenu");
-    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<FileCommand>("command");
 
-    QTest::newRow("mnuDEL") << true << VirtualKey::Delete;
-    QTest::newRow("mnuREN") << true << VirtualKey::F2;
-    QTest::newRow("Delete key") << false << VirtualKey::Delete;
-    QTest::newRow("F2 key") << false << VirtualKey::F2;
+    QTest::newRow("mnuDEL") << FileCommand([](ViewerController &c) { c.mnuDelClick(); });
+    QTest::newRow("mnuREN") << FileCommand([](ViewerController &c) { c.mnuRenClick(); });
+    QTest::newRow("Delete key") << FileCommand(
+        [](ViewerController &c) { c.form1KeyDown(VirtualKey::Delete, 0); });
+    QTest::newRow("F2 key") << FileCommand(
+        [](ViewerController &c) { c.form1KeyDown(VirtualKey::F2, 0); });
 }
 
 // With nothing selected the path names the folder itself: neither command
 // asks anything or touches the disk.
 void FileCommandsTest::commandsWithNothingSelectedDoNothing()
 {
-    QFETCH(bool, byMenu);
-    QFETCH(int, keyCode);
+    QFETCH(FileCommand, command);
 
     startWith(names(3), 1);
     m_rig->model.userOpenFolder(m_rig->path(QStringLiteral("/opt/vimbrel")));
     QCOMPARE(m_rig->model.listIndex(), -1);
     QVERIFY(m_rig->model.listCount() > 0);
 
-    if (!byMenu)
-        m_rig->controller.form1KeyDown(keyCode, 0);
-    else if (keyCode == VirtualKey::Delete)
-        m_rig->controller.mnuDelClick();
-    else
-        m_rig->controller.mnuRenClick();
+    command(m_rig->controller);
 
     QCOMPARE(m_rig->services.promptsShown(), 0);
     QVERIFY(m_rig->services.deleted().isEmpty());

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -47,7 +48,12 @@ bool makeFile(const QString &path)
 // Put in the path box after a preview: a second preview would overwrite it.
 const QString Untouched = QStringLiteral("(not previewed again)");
 
+// What another program does in the shown folder; false when it could not.
+using OutsideChange = std::function<bool(QDir shown)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(OutsideChange)
 
 // The real window and controller on a real folder that other programs change.
 class WatchedFolderTest : public QObject, private LiveWindow<CountingController, ScriptedServices>
@@ -120,28 +126,38 @@ QString WatchedFolderTest::text1() const
 
 void WatchedFolderTest::outsideChangesShowInTheLists_data()
 {
-    QTest::addColumn<QString>("command"); // what another program does
+    QTest::addColumn<OutsideChange>("change");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QStringList>("dirs");
     QTest::addColumn<QString>("selected");
     QTest::addColumn<bool>("previewedAgain");
 
     const QStringList sub { QStringLiteral("sub") };
-    QTest::newRow("GIF added") << "touch b.gif"
-                               << QStringList { "a.gif", "b.gif", "c.gif", "e.gif" } << sub
-                               << "c.gif" << false;
+    QTest::newRow("GIF added") << OutsideChange([](QDir shown) {
+        return makeFile(shown.filePath(QStringLiteral("b.gif")));
+    }) << QStringList { "a.gif", "b.gif", "c.gif", "e.gif" }
+                               << sub << "c.gif" << false;
     QTest::newRow("another GIF removed")
-        << "rm a.gif" << QStringList { "c.gif", "e.gif" } << sub << "c.gif" << false;
+        << OutsideChange([](QDir shown) { return shown.remove(QStringLiteral("a.gif")); })
+        << QStringList { "c.gif", "e.gif" } << sub << "c.gif" << false;
     QTest::newRow("selected GIF removed")
-        << "rm c.gif" << QStringList { "a.gif", "e.gif" } << sub << "a.gif" << true;
-    QTest::newRow("selected GIF renamed")
-        << "mv c.gif z.gif" << QStringList { "a.gif", "e.gif", "z.gif" } << sub << "a.gif" << true;
-    QTest::newRow("another GIF renamed")
-        << "mv e.gif b.gif" << QStringList { "a.gif", "b.gif", "c.gif" } << sub << "c.gif" << false;
-    QTest::newRow("sub-folder added") << "mkdir new" << QStringList { "a.gif", "c.gif", "e.gif" }
-                                      << QStringList { "new", "sub" } << "c.gif" << false;
-    QTest::newRow("sub-folder removed") << "rmdir sub" << QStringList { "a.gif", "c.gif", "e.gif" }
-                                        << QStringList() << "c.gif" << false;
+        << OutsideChange([](QDir shown) { return shown.remove(QStringLiteral("c.gif")); })
+        << QStringList { "a.gif", "e.gif" } << sub << "a.gif" << true;
+    QTest::newRow("selected GIF renamed") << OutsideChange([](QDir shown) {
+        return shown.rename(QStringLiteral("c.gif"), QStringLiteral("z.gif"));
+    }) << QStringList { "a.gif", "e.gif", "z.gif" }
+                                          << sub << "a.gif" << true;
+    QTest::newRow("another GIF renamed") << OutsideChange([](QDir shown) {
+        return shown.rename(QStringLiteral("e.gif"), QStringLiteral("b.gif"));
+    }) << QStringList { "a.gif", "b.gif", "c.gif" }
+                                         << sub << "c.gif" << false;
+    QTest::newRow("sub-folder added")
+        << OutsideChange([](QDir shown) { return shown.mkdir(QStringLiteral("new")); })
+        << QStringList { "a.gif", "c.gif", "e.gif" } << QStringList { "new", "sub" } << "c.gif"
+        << false;
+    QTest::newRow("sub-folder removed")
+        << OutsideChange([](QDir shown) { return shown.rmdir(QStringLiteral("sub")); })
+        << QStringList { "a.gif", "c.gif", "e.gif" } << QStringList() << "c.gif" << false;
 }
 
 // What another program does shows in the lists without any action; the
@@ -149,24 +165,13 @@ void WatchedFolderTest::outsideChangesShowInTheLists_data()
 // selection that lost its file moves to the entry before it, previewed.
 void WatchedFolderTest::outsideChangesShowInTheLists()
 {
-    QFETCH(QString, command);
+    QFETCH(OutsideChange, change);
     QFETCH(QStringList, files);
     QFETCH(QStringList, dirs);
     QFETCH(QString, selected);
     QFETCH(bool, previewedAgain);
 
-    const QStringList words = command.split(u' ');
-    const QString target = folder() + u'/' + words.at(1);
-    if (words.at(0) == QLatin1String("touch"))
-        QVERIFY(makeFile(target));
-    else if (words.at(0) == QLatin1String("rm"))
-        QVERIFY(QFile::remove(target));
-    else if (words.at(0) == QLatin1String("mv"))
-        QVERIFY(QFile::rename(target, folder() + u'/' + words.at(2)));
-    else if (words.at(0) == QLatin1String("mkdir"))
-        QVERIFY(QDir().mkdir(target));
-    else if (words.at(0) == QLatin1String("rmdir"))
-        QVERIFY(QDir().rmdir(target));
+    QVERIFY(change(QDir(folder())));
 
     QTRY_COMPARE(fileNames(), files);
     QTRY_COMPARE(subFolders(), dirs);
