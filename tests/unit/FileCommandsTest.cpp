@@ -204,15 +204,27 @@ void FileCommandsTest::refusedDeleteShowsReasonAndKeepsList()
     QVERIFY(m_rig->disk.fileExists(path));
 }
 
+// What a row's command asks first, and how the row answers it.
+using GoneFileBox
+    = std::function<void(FileCommandsTest &test, const QString &name, const QString &path)>;
+Q_DECLARE_METATYPE(GoneFileBox)
+
 void FileCommandsTest::fileGoneMeanwhileRereadsTheList_data()
 {
-    QTest::addColumn<bool>("rename");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<GoneFileBox>("answer");
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("selected");
 
-    QTest::newRow("Delete, third entry") << false << 2 << 1;
-    QTest::newRow("Delete, first entry") << false << 0 << 0;
-    QTest::newRow("F2, third entry") << true << 2 << 1;
+    const GoneFileBox confirm = [](FileCommandsTest &test, const QString &, const QString &path) {
+        test.expectConfirmation(path, PlatformServices::Ok);
+    };
+    const GoneFileBox newName = [](FileCommandsTest &test, const QString &name, const QString &) {
+        test.expectRenamePrompt(name, QStringLiteral("new.gif"));
+    };
+    QTest::newRow("Delete, third entry") << int(VirtualKey::Delete) << confirm << 2 << 1;
+    QTest::newRow("Delete, first entry") << int(VirtualKey::Delete) << confirm << 0 << 0;
+    QTest::newRow("F2, third entry") << int(VirtualKey::F2) << newName << 2 << 1;
 }
 
 // A file removed behind the list's back: the "not found" box comes over a
@@ -220,24 +232,20 @@ void FileCommandsTest::fileGoneMeanwhileRereadsTheList_data()
 // or F2 does not meet the same ghost.
 void FileCommandsTest::fileGoneMeanwhileRereadsTheList()
 {
-    QFETCH(bool, rename);
+    QFETCH(int, key);
+    QFETCH(GoneFileBox, answer);
     QFETCH(int, index);
     QFETCH(int, selected);
 
     startWith(names(4), index);
-    const QString path = in(QStringLiteral("f%1.gif").arg(index));
+    const QString name = QStringLiteral("f%1.gif").arg(index);
+    const QString path = in(name);
     m_rig->disk.removeFile(path);
 
     const QString reason = QStringLiteral("Fichier introuvable : ") + path;
-    if (rename)
-        expectRenamePrompt(QStringLiteral("f%1.gif").arg(index), QStringLiteral("new.gif"));
-    else
-        expectConfirmation(path, PlatformServices::Ok);
+    answer(*this, name, path);
     m_rig->services.expectMessage(reason, PlatformServices::Critical, QStringLiteral("Vimbrel"));
-    if (rename)
-        m_rig->controller.form1KeyDown(VirtualKey::F2, 0);
-    else
-        m_rig->controller.form1KeyDown(VirtualKey::Delete, 0);
+    m_rig->controller.form1KeyDown(key, 0);
 
     QStringList remaining = names(4);
     remaining.removeAt(index);
