@@ -70,7 +70,7 @@ void FixedSizeWindows::maximizeAsked(QWidget *window)
     if (!m_lifted.contains(window)) {
         if (window->minimumSize() != window->maximumSize())
             return;
-        m_lifted.insert(window, window->size());
+        m_lifted.insert(window, Lifted { window->size() });
     }
     window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
@@ -84,19 +84,20 @@ void FixedSizeWindows::stateApplied(QWindow *handle)
     // After Qt has finished with the event, so that the widget knows its
     // state and the window system has the maximized state as its own.
     if (handle->windowStates().testFlag(Qt::WindowMaximized)) {
+        m_lifted[window].maximized = true;
         QPointer<QWindow> guardedHandle(handle);
         QTimer::singleShot(0, window, [guardedHandle] {
             if (guardedHandle)
                 guardedHandle->setWindowStates(
                     guardedHandle->windowStates() & ~Qt::WindowMaximized);
         });
-    } else {
+    } else if (m_lifted.value(window).maximized) {
         // Not while a newer maximize is on its way.
         QPointer<QWindow> guardedHandle(handle);
         QTimer::singleShot(0, window, [this, guarded, guardedHandle] {
             if (guarded && guardedHandle && m_lifted.contains(guarded)
                 && !guardedHandle->windowStates().testFlag(Qt::WindowMaximized))
-                guarded->setFixedSize(m_lifted.take(guarded));
+                guarded->setFixedSize(m_lifted.take(guarded).size);
         });
     }
 }

@@ -16,7 +16,10 @@ class QWindow;
 // is cut off with a protocol error, which ends the program. So a maximize
 // asked for such a window is let through with the size limit lifted, and the
 // window is put back to its normal state and size as soon as the compositor
-// has applied it.
+// has applied it. A normal state that reaches the window between the request
+// and the compositor's answer is an older word (the compositor acknowledging
+// a focus change, say): the limit stays lifted until the maximize itself has
+// come and gone, or the compositor's answer would meet the old limit.
 class FixedSizeWindows : public QObject
 {
 public:
@@ -30,6 +33,11 @@ private:
     void maximizeAsked(QWidget *window);
     void stateApplied(QWindow *handle);
 
-    // The windows whose size limit is lifted, with the size they keep.
-    QHash<QWidget *, QSize> m_lifted;
+    struct Lifted
+    {
+        QSize size; // the size the window keeps
+        bool maximized = false; // the compositor has applied the maximize
+    };
+    // The windows whose size limit is lifted.
+    QHash<QWidget *, Lifted> m_lifted;
 };

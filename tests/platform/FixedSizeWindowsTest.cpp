@@ -20,6 +20,7 @@ private slots:
     void initTestCase();
     void maximizeLeavesAFixedWindowAsItWas_data();
     void maximizeLeavesAFixedWindowAsItWas();
+    void aStaleNormalStateKeepsTheGuard();
     void aResizableWindowStaysMaximized();
 
 private:
@@ -76,6 +77,34 @@ void FixedSizeWindowsTest::maximizeLeavesAFixedWindowAsItWas()
     QTRY_VERIFY(!window->windowHandle()->windowStates().testFlag(Qt::WindowMaximized));
     QTRY_COMPARE(window->maximumSize(), size);
     QCOMPARE(window->size(), size);
+}
+
+// The compositor's word on an older state (a focus change it acknowledges)
+// can reach the window after the title bar has asked for maximize and before
+// the compositor answers: the limit must still be lifted when the answer
+// comes, since the compositor's size is bound by it on arrival.
+void FixedSizeWindowsTest::aStaleNormalStateKeepsTheGuard()
+{
+    QWidget window;
+    window.setFixedSize(430, 303);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWindow *handle = window.windowHandle();
+
+    // The older word, queued in the window system...
+    handle->setWindowStates(Qt::WindowNoState);
+    // ...then the title bar's request as the window sees it when the
+    // compositor has not answered yet.
+    emit handle->windowStateChanged(Qt::WindowMaximized);
+    QTest::qWait(50);
+    QCOMPARE(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+
+    // The compositor's answer.
+    handle->setWindowStates(Qt::WindowMaximized);
+    QTRY_VERIFY(!handle->windowStates().testFlag(Qt::WindowMaximized));
+    QTRY_COMPARE(window.maximumSize(), QSize(430, 303));
+    QVERIFY(!window.isMaximized());
+    QCOMPARE(window.size(), QSize(430, 303));
 }
 
 void FixedSizeWindowsTest::aResizableWindowStaysMaximized()
