@@ -174,6 +174,59 @@ GifDecoder::Status GifDecoder::rewind()
     return Status::Ok;
 }
 
+bool GifDecoder::setMark(Mark &mark) const
+{
+    if (!m_gif || m_sourceEnded || m_frameIndex < 0)
+        return false;
+    const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
+    if (mark.canvas.size() != count && !mark.canvas.reset(count))
+        return false;
+    std::memcpy(mark.canvas.data(), m_canvas.data(), count * sizeof(std::uint32_t));
+    const GifRect &area = m_lastArea;
+    if (m_lastDisposal != Disposal::Keep) {
+        for (int y = 0; y < area.height; ++y) {
+            std::uint32_t *row = mark.canvas.data() + std::size_t(area.y + y) * m_width + area.x;
+            if (m_lastDisposal == Disposal::Background)
+                std::fill(row, row + area.width, 0u);
+            else
+                std::memcpy(row, m_saved.data() + std::size_t(y) * area.width,
+                    std::size_t(area.width) * sizeof(std::uint32_t));
+        }
+    }
+    mark.frameIndex = m_frameIndex;
+    mark.offset = m_bytesRead;
+    return true;
+}
+
+GifDecoder::Status GifDecoder::goTo(const Mark *mark)
+{
+    if (!m_gif || (mark && mark->canvas.size() != m_canvas.size()))
+        return Status::EndOfStream;
+    const int frameIndex = mark ? mark->frameIndex : -1;
+    if (m_cache.isComplete()) {
+        m_replaying = true;
+        m_replayNext = std::size_t(frameIndex + 1);
+    } else {
+        const std::uint64_t offset = mark ? mark->offset : m_firstRecordAt;
+        if (!m_source.seek(std::size_t(offset)))
+            return Status::EndOfStream;
+        m_bytesRead = offset;
+        m_replaying = false;
+        m_sourceEnded = false;
+        m_hasControl = false;
+        m_cache.truncate(std::size_t(frameIndex + 1));
+    }
+    if (mark)
+        std::memcpy(m_canvas.data(), mark->canvas.data(), m_canvas.size() * sizeof(std::uint32_t));
+    else
+        m_canvas.clear();
+    m_lastDisposal = Disposal::Keep;
+    m_lastArea = {};
+    m_frameIndex = frameIndex;
+    m_changed = { 0, 0, m_width, m_height };
+    return Status::Ok;
+}
+
 GifDecoder::Status GifDecoder::start()
 {
     if (m_gif) {
@@ -193,6 +246,7 @@ GifDecoder::Status GifDecoder::start()
     if (area > m_areaLimit)
         return Status::CanvasTooLarge;
 
+    m_firstRecordAt = m_bytesRead;
     m_width = m_gif->SWidth;
     m_height = m_gif->SHeight;
     if (!m_canvas.reset(std::size_t(area)))
@@ -495,6 +549,52 @@ void GifDecoder::disposePrevious()
 bool GifDecoder::cancelled() const
 {
     return m_cancel && m_cancel->load(std::memory_order_relaxed);
+}
+
+int GifDecoder::countImages(const std::string &path)
+{
+    GifSource source;
+    if (!source.open(path))
+        return 0;
+    int error = 0;
+    const InputFunc read = [](GifFileType *file, GifByteType *data, int size) {
+        auto *from = static_cast<GifSource *>(file->UserData);
+        return size <= 0 ? 0 : static_cast<int>(from->read(data, static_cast<std::size_t>(size)));
+    };
+    GifFileType *gif = DGifOpen(&source, read, &error);
+    if (!gif)
+        return 0;
+    // Walks the blocks without decompressing any: a pass's images, as far as
+    // their data goes.
+    int count = 0;
+    bool reading = true;
+    while (reading) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        int size = 0;
+        GifByteType *block = nullptr;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+            break;
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            reading = DGifGetImageDesc(gif) != GIF_ERROR;
+            if (!reading)
+                break;
+            GifFreeSavedImages(gif);
+            gif->ImageCount = 0;
+            ++count;
+            reading = DGifGetCode(gif, &size, &block) != GIF_ERROR;
+            while (reading && block)
+                reading = DGifGetCodeNext(gif, &block) != GIF_ERROR;
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            reading = DGifGetExtension(gif, &size, &block) != GIF_ERROR;
+            while (reading && block)
+                reading = DGifGetExtensionNext(gif, &block) != GIF_ERROR;
+        } else {
+            reading = false;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    // A file with no image shows its logical screen as one frame.
+    return std::max(count, 1);
 }
 
 const char *GifDecoder::statusText(Status status)

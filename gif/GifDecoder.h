@@ -79,6 +79,26 @@ public:
     // Starts the stream again from its first image (decoded onto a cleared
     // canvas): from the loop cache when it holds the whole pass.
     Status rewind();
+    // A point of the pass to come back to without reading the file from its
+    // start: the canvas as the next image finds it (the last one's disposal
+    // done) and where that image's records begin in the file.
+    struct Mark
+    {
+        int frameIndex = -1; // the last image composed
+        std::uint64_t offset = 0;
+        PixelBuffer canvas;
+    };
+    // Keeps the present point in `mark`, its canvas reused; false when the
+    // stream cannot come back here (nothing open, or the file ended inside
+    // the image).
+    bool setMark(Mark &mark) const;
+    // Goes back to `mark`, set since this file was opened, or to the start of
+    // the pass when null: the next decodeNext() gives the image after it.
+    // From the loop cache when it holds the whole pass; a pass being recorded
+    // forgets what it recorded past the mark.
+    Status goTo(const Mark *mark);
+    // The area held for the last image's "restore to previous", in pixels.
+    std::size_t savedPixels() const { return m_saved.size(); }
     // True while the frames come from the loop cache.
     bool isReplaying() const { return m_replaying; }
     const GifLoopCache &loopCache() const { return m_cache; }
@@ -108,6 +128,9 @@ public:
     int loopCount() const { return m_loopCount; }
 
     static const char *statusText(Status status);
+    // Images in the file at `path`, counted without decoding them (at least
+    // 1 for a GIF, as one with none shows its screen); 0 when it cannot be read.
+    static int countImages(const std::string &path);
 
 private:
     using Disposal = GifDisposal;
@@ -164,6 +187,8 @@ private:
     Disposal m_lastDisposal = Disposal::Keep;
     GifRect m_lastArea;
 
+    // Where the first record after the header and the global colour table is.
+    std::uint64_t m_firstRecordAt = 0;
     int m_frameIndex = -1;
     int m_delayMs = ShortDelayMs;
     GifRect m_changed;

@@ -102,6 +102,33 @@ void GifLoopCache::finish()
     m_rows.shrink_to_fit();
 }
 
+void GifLoopCache::truncate(std::size_t count)
+{
+    if (!m_recording || count >= m_images.size())
+        return;
+    const std::size_t firstRow = m_images[count].firstRow;
+    m_images.resize(count);
+    if (firstRow >= m_rows.size())
+        return;
+    // Rows were written one after another, so the ones let go are the tail of
+    // the blocks, from the first one's indices on.
+    const std::uint8_t *from = m_rows[firstRow].indices;
+    for (std::size_t i = firstRow; i < m_rows.size(); ++i)
+        m_usedIndexBytes -= std::size_t(m_rows[i].count);
+    m_rows.resize(firstRow);
+    while (!m_blocks.empty()) {
+        const ByteBuffer &block = *m_blocks.back();
+        if (from >= block.data() && from < block.data() + block.size()) {
+            m_blockSize = block.size();
+            m_blockUsed = std::size_t(from - block.data());
+            return;
+        }
+        m_indexBytes -= block.size();
+        m_blocks.pop_back();
+    }
+    m_blockSize = m_blockUsed = 0;
+}
+
 std::size_t GifLoopCache::bytes() const
 {
     return m_indexBytes + m_rows.capacity() * sizeof(Row) + m_images.capacity() * sizeof(Image);

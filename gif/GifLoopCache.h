@@ -66,6 +66,9 @@ public:
     // whether the whole pass will fit, long before it would overflow.
     void checkBudget(double fraction);
     void finish();
+    // While recording: forgets the images from `count` on, to record them
+    // again, and hands their indices' room back.
+    void truncate(std::size_t count);
 
     std::size_t imageCount() const { return m_images.size(); }
     const Image &image(std::size_t index) const { return m_images[index]; }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -29,7 +30,9 @@ namespace vimbrel {
 //
 // Memory: the shown frame, the decoder's canvas (one frame ahead), the area
 // kept for "restore to previous" and one line of indices; plus the decoder's
-// loop cache when the animation's pass fits it.
+// loop cache when the animation's pass fits it, and one mark for stepping
+// back when the area kept for "restore to previous" is small: less than four
+// canvases in all.
 //
 // Loops replay the decoder's loop cache, or re-read the file from its start. A repeat count n plays
 // n + 1 times, as browsers do; without a loop extension the animation plays once and stays on its
@@ -51,6 +54,8 @@ public:
     // GifPreparer's budget), so that loading one of them next is quick.
     void prepare(const std::vector<std::string> &paths);
     bool isLoaded() const { return m_loaded; }
+    // The decoder's loop cache, for the GIFs loaded from now on.
+    void setLoopCacheBudget(std::size_t bytes) { m_decoder->setLoopCacheBudget(bytes); }
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -77,23 +82,55 @@ public:
     void resume(Clock::time_point now = Clock::now());
     bool isPaused() const { return m_paused; }
 
+    // One frame either way at once, paused or not: the shown frame then stays
+    // its whole delay from `now`. Forward waits for the frame being decoded;
+    // it is false on the last frame of the last pass. Back composes the frame
+    // before from the nearest mark below it (a canvas kept every so many
+    // frames, within the memory bound) or from the pass's start, replaying
+    // the loop cache when it holds the pass, else reading the file; from the
+    // first frame of a looping GIF it goes to the last once a pass is known.
+    // Nothing is then decoded ahead until asked for. Both put the changed
+    // pixels in *changed.
+    bool stepForward(Clock::time_point now = Clock::now(), GifRect *changed = nullptr);
+    bool stepBack(Clock::time_point now = Clock::now(), GifRect *changed = nullptr);
+    // Images in a pass, off-screen ones included; the file is counted the
+    // first time it is asked for before a whole pass was decoded. 0 when
+    // nothing is loaded.
+    int frameCount();
+
     // Called from the decoding thread when a frame that advance() found late
     // is ready (or the animation turned out to be over).
     void setReadyHandler(std::function<void()> handler);
 
 private:
-    enum class Ahead { Decoding, Ready, Finished };
+    // Idle: nothing decoded ahead, the decoder stands on the frame on show
+    // until the next one is asked for.
+    enum class Ahead { Decoding, Ready, Idle, Finished };
+    // Marks kept beside the canvases playback holds anyway: each is a canvas.
+    static constexpr int MarkLimit = 1;
+    // Images between marks until a pass's length is known.
+    static constexpr int DefaultMarkSpacing = 8;
 
     GifDecoder::Status afterOpen(GifDecoder::Status status, Clock::time_point now);
     void run();
     void decodeAhead();
     void stopThread();
+    void startThread();
+    // Shows the frame decoded ahead and lets the thread decode the next one;
+    // called with m_mutex held (released on return) and m_ahead Ready.
+    GifRect takeAhead(std::unique_lock<std::mutex> &lock);
+    void waitForAhead(std::unique_lock<std::mutex> &lock);
+    void restartDelay(Clock::time_point now);
+    static int markSpacing(int passLength);
+    void keepMark(int index);
+    bool composeFrame(int target, int passLength);
 
     std::unique_ptr<GifDecoder> m_decoder; // owned by the thread while m_ahead is Decoding
     std::unique_ptr<GifPreparer> m_preparer;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_decoded; // m_ahead left Decoding
     std::atomic<bool> m_cancel { false };
     bool m_quit = false;
     Ahead m_ahead = Ahead::Finished;
@@ -108,6 +145,11 @@ private:
     // Further passes after the current one, -1 for ever; unknown until the
     // first pass ends, since the loop extension may come after the first image.
     std::optional<int> m_passesLeft;
+    int m_passLength = 0; // once a whole pass was decoded
+    int m_counted = 0; // images counted in the file, before that
+    std::string m_path;
+    // Points the decoder can go back to; the decoder's owner's, as it is.
+    std::deque<GifDecoder::Mark> m_marks;
 
     bool m_loaded = false;
     int m_width = 0;

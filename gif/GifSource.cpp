@@ -49,15 +49,15 @@ double GifSource::readFraction() const
     return m_size ? double(m_handedOut) / double(m_size) : 0.0;
 }
 
-bool GifSource::rewind()
+bool GifSource::seek(std::size_t offset)
 {
     m_bufferPos = m_bufferEnd = 0;
-    m_handedOut = 0;
+    m_handedOut = offset;
     if (m_memoryOpen) {
-        m_memoryPos = 0;
-        return true;
+        m_memoryPos = std::min(offset, m_memorySize);
+        return m_memoryPos == offset;
     }
-    return rewindFile();
+    return seekFile(offset);
 }
 
 std::size_t GifSource::read(unsigned char *data, std::size_t size)

@@ -32,7 +32,9 @@ public:
     void openMemory(const unsigned char *data, std::size_t size);
     void close();
     bool isOpen() const;
-    bool rewind();
+    bool rewind() { return seek(0); }
+    // Goes on reading from `offset` bytes after the start.
+    bool seek(std::size_t offset);
     // Whether the open file is the one now at `path`, unchanged since opened.
     bool isSameFile(const std::string &path) const;
     // Fills up to size bytes; returns how many were read (0 at the end or on error).
@@ -44,7 +46,7 @@ private:
     std::size_t readFile(unsigned char *data, std::size_t size);
     void closeFile();
     bool fileIsOpen() const;
-    bool rewindFile();
+    bool seekFile(std::size_t offset);
 
     // giflib asks for a few bytes at a time; one system call per request
     // would cost more than the decoding.

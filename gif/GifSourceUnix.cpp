@@ -57,9 +57,9 @@ bool GifSource::fileIsOpen() const
     return m_fd >= 0;
 }
 
-bool GifSource::rewindFile()
+bool GifSource::seekFile(std::size_t offset)
 {
-    return m_fd >= 0 && ::lseek(m_fd, 0, SEEK_SET) == 0;
+    return m_fd >= 0 && ::lseek(m_fd, off_t(offset), SEEK_SET) == off_t(offset);
 }
 
 std::size_t GifSource::readFile(unsigned char *data, std::size_t size)

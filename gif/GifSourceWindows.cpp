@@ -83,10 +83,11 @@ bool GifSource::fileIsOpen() const
     return m_handle != nullptr;
 }
 
-bool GifSource::rewindFile()
+bool GifSource::seekFile(std::size_t offset)
 {
-    LARGE_INTEGER zero = {};
-    return m_handle && SetFilePointerEx(static_cast<HANDLE>(m_handle), zero, nullptr, FILE_BEGIN);
+    LARGE_INTEGER at = {};
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    return m_handle && SetFilePointerEx(static_cast<HANDLE>(m_handle), at, nullptr, FILE_BEGIN);
 }
 
 std::size_t GifSource::readFile(unsigned char *data, std::size_t size)

@@ -54,6 +54,43 @@ std::string native(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
+// Small images moving over a 8x8 canvas, with the three disposals in turn
+// and a transparent colour, so that each frame depends on those before.
+void writeLayeredGif(const QString &path, int frames, int loops)
+{
+    GifWriter writer(8, 8, Palette);
+    if (loops >= 0)
+        writer.addLoop("NETSCAPE2.0", loops);
+    for (int i = 0; i < frames; ++i) {
+        GifImage image;
+        image.left = i % 6;
+        image.top = (i * 5) % 6;
+        image.width = image.height = 3;
+        image.indices = GifWriter::fill(3, 3, std::uint8_t(1 + i % 3));
+        image.indices[std::size_t(i % 9)] = 0;
+        image.control = true;
+        image.delay = 2;
+        image.transparent = 0;
+        image.disposal = 1 + i % 3;
+        writer.addImage(image);
+    }
+    QVERIFY(writer.save(native(path)));
+}
+
+// Every frame of a pass as a decoder going forward composes it.
+std::vector<std::vector<std::uint32_t>> forwardFrames(const QString &path)
+{
+    std::vector<std::vector<std::uint32_t>> frames;
+    GifDecoder decoder;
+    if (decoder.open(native(path)) != Status::Ok)
+        return frames;
+    const std::size_t count = std::size_t(decoder.width()) * std::size_t(decoder.height());
+    do
+        frames.emplace_back(decoder.pixels(), decoder.pixels() + count);
+    while (decoder.decodeNext() == Status::Ok);
+    return frames;
+}
+
 // Drives a player as an event loop would, waiting for the decoding thread
 // through the ready handler rather than sleeping.
 class Driver
@@ -123,6 +160,8 @@ private slots:
     void imageOffTheScreenStillTakesItsTurn();
     void renamedThenDeletedFileKeepsPlaying();
     void loadReplacesAndRefusalLeavesNothing();
+    void stepsBackToTheFramesPlayedForward_data();
+    void stepsBackToTheFramesPlayedForward();
 
 private:
     QTemporaryDir m_dir;
@@ -287,6 +326,77 @@ void GifPlayerTest::renamedThenDeletedFileKeepsPlaying()
     QCOMPARE(driver.playToEnd(6), 6);
     QVERIFY(player.isAnimating());
     QCOMPARE(player.framesShown(), 12);
+}
+
+void GifPlayerTest::stepsBackToTheFramesPlayedForward_data()
+{
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<int>("loops"); // -1: no loop extension
+    QTest::addColumn<int>("played"); // frames advanced before the steps
+
+    // 20 frames: marks every 5 once a pass is known, every 8 before.
+    QTest::newRow("cached, second pass") << true << 0 << 23;
+    QTest::newRow("streamed, second pass") << false << 0 << 23;
+    QTest::newRow("cached, first pass") << true << 0 << 17;
+    QTest::newRow("streamed, first pass") << false << 0 << 17;
+    QTest::newRow("played once, over") << true << -1 << 40;
+    QTest::newRow("streamed twice, over") << false << 1 << 60;
+}
+
+// Back, through the marks, the pass's start and the file read again after the
+// end, gives the pixels going forward gave; so does forward again after it.
+void GifPlayerTest::stepsBackToTheFramesPlayedForward()
+{
+    QFETCH(bool, cached);
+    QFETCH(int, loops);
+    QFETCH(int, played);
+    const int frames = 20;
+    writeLayeredGif(m_path, frames, loops);
+    const auto expected = forwardFrames(m_path);
+    QCOMPARE(int(expected.size()), frames);
+
+    GifPlayer player;
+    const auto shows = [&](int index) {
+        return player.frameIndex() == index
+            && std::equal(expected[std::size_t(index)].begin(), expected[std::size_t(index)].end(),
+                player.pixels());
+    };
+    if (!cached)
+        player.setLoopCacheBudget(0);
+    Driver driver(player);
+    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    driver.playToEnd(played);
+    const int from = player.frameIndex();
+    player.pause();
+
+    // Down to the first frame; past it, to the last when a pass is known.
+    for (int index = from - 1; index >= 0; --index) {
+        QVERIFY(player.stepBack());
+        QVERIFY2(shows(index), qPrintable(QString::number(index)));
+    }
+    const bool passKnown = played >= frames;
+    QCOMPARE(player.stepBack(), passKnown && loops >= 0);
+    QVERIFY(shows(passKnown && loops >= 0 ? frames - 1 : 0));
+    if (passKnown && loops >= 0) {
+        QVERIFY(player.stepBack());
+        QVERIFY(shows(frames - 2));
+        QVERIFY(player.stepForward());
+        QVERIFY(shows(frames - 1));
+        // Past the last pass's end there is nothing more.
+        QCOMPARE(player.stepForward(), loops == 0);
+        QVERIFY(shows(loops == 0 ? 0 : frames - 1));
+    }
+    // Forward over the rest of the pass, and back again by one.
+    for (int index = player.frameIndex() + 1; index < frames; ++index) {
+        QVERIFY(player.stepForward());
+        QVERIFY2(shows(index), qPrintable(QString::number(index)));
+    }
+    QVERIFY(player.stepBack());
+    QVERIFY(shows(frames - 2));
+    // Playing on from a step back shows the next frames on time.
+    player.resume();
+    QVERIFY(driver.step(player.nextDue()));
+    QVERIFY(shows(frames - 1));
 }
 
 void GifPlayerTest::loadReplacesAndRefusalLeavesNothing()
