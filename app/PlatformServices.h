@@ -37,6 +37,9 @@ public:
     virtual QString inputBox(
         const QString &prompt, const QString &title, const QString &defaultAnswer)
         = 0;
+    // Modal save box for a PNG, proposing `proposed` (its folder and name);
+    // asks before a chosen file is replaced. Cancel gives the empty text.
+    virtual QString savePngName(const QString &title, const QString &proposed) = 0;
 
     // Starts a program without waiting for it. The arguments are handed over
     // as they are, never through a shell.

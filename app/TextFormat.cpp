@@ -81,4 +81,18 @@ QString numberText(double number)
     return locale.toString(number, 'f', QLocale::FloatingPointShortest);
 }
 
+QString frameInfo(int number, int count, int delayMs, double speed, bool paused)
+{
+    QString speedText;
+    if (speed == 0.25)
+        speedText = QStringLiteral("¼");
+    else if (speed == 0.5)
+        speedText = QStringLiteral("½");
+    else
+        speedText = numberText(speed);
+    const QString info
+        = QStringLiteral("%1/%2 · %3 ms · ×%4").arg(number).arg(count).arg(delayMs).arg(speedText);
+    return paused ? QStringLiteral("Pause · ") + info : info;
+}
+
 } // namespace TextFormat

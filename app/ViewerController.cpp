@@ -7,6 +7,10 @@
 #include "TextFormat.h"
 #include "VisibleName.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -559,6 +563,10 @@ void ViewerController::form1KeyDown(int keyCode, int shift)
             ShowFileMenuAtSelection();
         else if (keyCode == VirtualKey::Return && shift == ShiftBit::Ctrl)
             OpenFileInExplorer();
+        else if (keyCode == VirtualKey::S && shift == ShiftBit::Ctrl)
+            SaveShownFrame();
+        else
+            PlayerKey(keyCode, shift);
     });
 }
 
@@ -570,6 +578,81 @@ void ViewerController::file1KeyDown(int keyCode, int shift)
         if (keyCode == VirtualKey::Return && shift == 0)
             OpenFolderInExplorer();
     });
+}
+
+// --- The preview as a player -------------------------------------------------
+
+// These keys type text in the path box, so they stay its own there; anywhere
+// else they are taken, lest a list also jump to a name beginning with one.
+// Shift may be needed for the punctuation, and AltGr (Ctrl+Alt) on some
+// layouts; Ctrl or Alt alone leave them free.
+void ViewerController::PlayerKey(int keyCode, int shift)
+{
+    const int held = shift & (ShiftBit::Ctrl | ShiftBit::Alt);
+    if ((held != 0 && held != (ShiftBit::Ctrl | ShiftBit::Alt)) || m_model.pathBoxHasFocus())
+        return;
+    if (keyCode == VirtualKey::Slash) {
+        m_model.consumeKey();
+        ShowFrameKeysHelp();
+        return;
+    }
+    if (!m_model.gifReadable())
+        return;
+    if (keyCode == VirtualKey::Space)
+        m_model.setGifPaused(!m_model.gifPaused() && !m_model.gifEnded());
+    else if (keyCode == VirtualKey::Period)
+        m_model.stepGif(1);
+    else if (keyCode == VirtualKey::Comma)
+        m_model.stepGif(-1);
+    else if (keyCode == VirtualKey::BracketLeft)
+        ChangeSpeed(0.5);
+    else if (keyCode == VirtualKey::BracketRight)
+        ChangeSpeed(2.0);
+    else if (keyCode == VirtualKey::Backspace)
+        ChangeSpeed(0.0);
+    else
+        return;
+    m_model.consumeKey();
+}
+
+// Halves or doubles between x1/4 and x4; a factor of 0 goes back to x1.
+void ViewerController::ChangeSpeed(double factor)
+{
+    const double speed = factor == 0.0 ? 1.0 : m_model.gifSpeed() * factor;
+    m_model.setGifSpeed(std::clamp(speed, 0.25, 4.0));
+}
+
+// NAME-N.png beside the GIF, N the frame's number, in the path's own form.
+void ViewerController::SaveShownFrame()
+{
+    if (!m_model.gifReadable())
+        return;
+    const QString gif = m_model.gifPath();
+    const QFileInfo info(gif);
+    const QString folder = gif.left(gif.size() - info.fileName().size());
+    const QString proposed = folder + info.completeBaseName()
+        + QStringLiteral("-%1.png").arg(m_model.gifFrameNumber());
+    const QString path = m_services.savePngName(QStringLiteral("Enregistrer l'image"), proposed);
+    if (path.isEmpty())
+        return;
+    try {
+        m_model.saveGifFrame(path);
+    } catch (const Failure &failure) {
+        throw Failure(failure.number(),
+            QStringLiteral("Impossible d'enregistrer ") + path + QStringLiteral(" : ")
+                + failure.description());
+    }
+}
+
+void ViewerController::ShowFrameKeysHelp()
+{
+    m_services.messageBox(QStringLiteral("<ESPACE> pause / lecture") + CrLf
+            + QStringLiteral("<.> image suivante, <,> image précédente") + CrLf
+            + QStringLiteral("<[> deux fois moins vite, <]> deux fois plus vite (de x1/4 à x4)")
+            + CrLf + QStringLiteral("<RETOUR ARRIÈRE> vitesse normale") + CrLf
+            + QStringLiteral("<CTRL+S> enregistrer l'image affichée en PNG") + CrLf
+            + QStringLiteral("<?> ces touches"),
+        PlatformServices::Information, QStringLiteral("AIDE ") + m_services.appRecord().title);
 }
 
 void ViewerController::ShowFileMenuAtSelection()

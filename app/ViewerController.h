@@ -76,6 +76,11 @@ private:
     void ShowFileMenuAtSelection();
     void DragSelected();
     void DragPreview();
+    // The preview as a player, beyond the original window.
+    void PlayerKey(int keyCode, int shift);
+    void ChangeSpeed(double factor);
+    void SaveShownFrame();
+    void ShowFrameKeysHelp();
 
     template <typename Operation> void runEvent(Operation operation);
     // Runs a command on the selected file, and passes on what it returns.

@@ -124,6 +124,27 @@ public:
     // Files the view may get ready ahead, so that showing one of them next is
     // quick; whatever it had ready for any other file it lets go.
     virtual void prepareGifs(const QStringList &paths) = 0;
+    // Frame control, beyond the original view; each GIF starts playing at x1.
+    // While paused or off x1 the window tells the frame's number, delay and
+    // speed; at normal play it is as it always was. Playing again a GIF that
+    // played all its passes starts it from its first frame.
+    virtual bool gifPaused() const = 0;
+    virtual void setGifPaused(bool paused) = 0;
+    // All its passes played, the GIF stays on its last frame.
+    virtual bool gifEnded() const = 0;
+    // One frame forward (+1) or back (-1), pausing first.
+    virtual void stepGif(int direction) = 0;
+    virtual double gifSpeed() const = 0;
+    virtual void setGifSpeed(double speed) = 0;
+    // The frame on show, numbered from 1.
+    virtual int gifFrameNumber() const = 0;
+    // Writes the frame on show, the whole canvas at 1:1 with its
+    // transparency, as a PNG. Throws a Failure with the system's reason.
+    virtual void saveGifFrame(const QString &path) = 0;
+    // The path box has the focus: keys that type text are its own there.
+    virtual bool pathBoxHasFocus() const = 0;
+    // The key being previewed goes no further, to the focused control or up.
+    virtual void consumeKey() = 0;
 
     // SB1, panels 1 to 3 (StatusPanel)
     virtual void setPanelText(int panel, const QString &text) = 0;

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QInputDialog>
@@ -243,6 +244,27 @@ QString QtPlatformServices::inputBox(
     QString answer;
     if (dialog && accepted == QDialog::Accepted)
         answer = dialog->textValue();
+    delete dialog;
+    return answer;
+}
+
+// Qt's own box, the same on every system, which asks before replacing a file.
+QString QtPlatformServices::savePngName(const QString &title, const QString &proposed)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(
+        QApplication::activeWindow(), title, proposed, QStringLiteral("PNG (*.png)"));
+    dialog->setObjectName(QStringLiteral("saveBox"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("png"));
+    dialog->selectFile(proposed);
+
+    const int accepted = dialog->exec();
+
+    QString answer;
+    if (dialog && accepted == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        answer = dialog->selectedFiles().constFirst();
     delete dialog;
     return answer;
 }

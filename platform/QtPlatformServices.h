@@ -19,6 +19,7 @@ public:
     int messageBox(const QString &text, int style, const QString &title) override;
     QString inputBox(
         const QString &prompt, const QString &title, const QString &defaultAnswer) override;
+    QString savePngName(const QString &title, const QString &proposed) override;
 
     void launchProgram(const QString &program, const QStringList &arguments) override;
 

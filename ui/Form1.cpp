@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -236,6 +237,8 @@ void Form1::buildControls()
     // must not open the explorer.
     m_gif89a1->setAttribute(Qt::WA_NoMousePropagation);
 
+    connect(m_gif89a1, &GifView::frameInfoChanged, this, &Form1::showFrameInfo);
+
     m_drive1 = new DriveList(m_frame1);
     m_drive1->setObjectName(QStringLiteral("Drive1"));
     place(m_drive1, Drive1Place);
@@ -389,7 +392,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyPress: {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *receiver = static_cast<QWidget *>(watched);
+        m_keyConsumed = false;
         previewKey(receiver, key);
+        if (m_keyConsumed)
+            return true;
         // The list's own key-down follows the window's preview.
         if (watched == m_file1 && !key->isAutoRepeat()) {
             const int keyCode = KeyCodes::fromQtKey(key->key(), key->modifiers());
@@ -648,6 +654,83 @@ void Form1::setGifTop(double top)
 void Form1::prepareGifs(const QStringList &paths)
 {
     m_gif89a1->prepare(paths);
+}
+
+// A label over the foot of Frame2 and the image, which a screen reader reads
+// like any other and hears change (its name is its text). It exists only
+// while there is something to tell: at normal play the window holds exactly
+// its own controls.
+void Form1::showFrameInfo(const QString &info)
+{
+    if (info.isEmpty()) {
+        delete m_frameInfo;
+        m_frameInfo = nullptr;
+        return;
+    }
+    if (!m_frameInfo) {
+        m_frameInfo = new QLabel(m_frame2);
+        m_frameInfo->setObjectName(QStringLiteral("FrameInfo"));
+        m_frameInfo->setAlignment(Qt::AlignCenter);
+        m_frameInfo->setAutoFillBackground(true);
+        m_frameInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        const int height = m_frameInfo->sizeHint().height();
+        m_frameInfo->setGeometry(0, m_frame2->height() - height - 2, m_frame2->width(), height);
+    }
+    m_frameInfo->setText(info);
+    m_frameInfo->show();
+    m_frameInfo->raise();
+}
+
+bool Form1::gifEnded() const
+{
+    return m_gif89a1->hasEnded();
+}
+
+bool Form1::pathBoxHasFocus() const
+{
+    return focusWidget() == m_text1;
+}
+
+void Form1::consumeKey()
+{
+    m_keyConsumed = true;
+}
+
+bool Form1::gifPaused() const
+{
+    return m_gif89a1->isPaused();
+}
+
+void Form1::setGifPaused(bool paused)
+{
+    m_gif89a1->setPaused(paused);
+}
+
+void Form1::stepGif(int direction)
+{
+    m_gif89a1->step(direction);
+}
+
+double Form1::gifSpeed() const
+{
+    return m_gif89a1->speed();
+}
+
+void Form1::setGifSpeed(double speed)
+{
+    m_gif89a1->setSpeed(speed);
+}
+
+int Form1::gifFrameNumber() const
+{
+    return m_gif89a1->frameNumber();
+}
+
+void Form1::saveGifFrame(const QString &path)
+{
+    const QString reason = m_gif89a1->saveFrame(path);
+    if (!reason.isEmpty())
+        throw Failure(Failure::PathFileAccessError, reason);
 }
 
 void Form1::setPanelText(int panel, const QString &text)

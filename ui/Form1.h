@@ -14,6 +14,7 @@ class FolderWatcher;
 class GifView;
 class QFrame;
 class QKeyEvent;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -66,6 +67,16 @@ public:
     void setGifLeft(double left) override;
     void setGifTop(double top) override;
     void prepareGifs(const QStringList &paths) override;
+    bool gifPaused() const override;
+    bool gifEnded() const override;
+    bool pathBoxHasFocus() const override;
+    void consumeKey() override;
+    void setGifPaused(bool paused) override;
+    void stepGif(int direction) override;
+    double gifSpeed() const override;
+    void setGifSpeed(double speed) override;
+    int gifFrameNumber() const override;
+    void saveGifFrame(const QString &path) override;
     void setPanelText(int panel, const QString &text) override;
     void setMenuVisible(bool visible) override;
     void popupMenu() override;
@@ -83,6 +94,7 @@ private:
     void placeClientArea();
     void watchKeys(QWidget *widget);
     void previewKey(QWidget *receiver, QKeyEvent *event);
+    void showFrameInfo(const QString &info);
     void showFocus(QAbstractItemView *list, bool focused);
     void watchShownFolders();
 
@@ -94,6 +106,11 @@ private:
     QFrame *m_frame2 = nullptr;
     QLineEdit *m_text1 = nullptr;
     GifView *m_gif89a1 = nullptr;
+    // The frame's number, delay and speed while the preview is paused or off
+    // x1, over the foot of Frame2; none at normal play.
+    QLabel *m_frameInfo = nullptr;
+    // The key being previewed is the window's alone.
+    bool m_keyConsumed = false;
     DriveList *m_drive1 = nullptr;
     DirList *m_dir1 = nullptr;
     FileList *m_file1 = nullptr;

@@ -29,15 +29,15 @@ namespace {
 const int Frames = 10;
 const auto Delay = 20ms;
 
-// Ten frames of 20 ms, each a colour of its own, forever.
-bool writeAnimation(const QString &path)
+// Ten frames of 20 ms, each a colour of its own, forever or the passes given.
+bool writeAnimation(const QString &path, int loops = 0)
 {
     std::vector<Rgb> colours;
     for (int i = 0; i < Frames; ++i)
         colours.push_back(Rgb { std::uint8_t(i * 20), 0, 0 });
     colours.resize(16);
     GifWriter writer(8, 8, colours);
-    writer.addLoop("NETSCAPE2.0", 0);
+    writer.addLoop("NETSCAPE2.0", loops);
     for (int i = 0; i < Frames; ++i) {
         GifImage image;
         image.width = image.height = 8;
@@ -57,6 +57,7 @@ public:
     void cancel() override { m_wake.reset(); }
 
     void pass(std::chrono::milliseconds span) { m_now += span; }
+    bool waking() const { return m_wake.has_value(); }
     // Moves the time on to the wake-up asked for, unless it is past already,
     // and wakes the schedule. A frame still being decoded asks for none until
     // it is ready: waited for, in real time.
@@ -136,9 +137,17 @@ private slots:
     void showsEachFrameAtItsDueTime();
     void stallIsFollowedByTheBeatNotABurst_data();
     void stallIsFollowedByTheBeatNotABurst();
+    void pauseHoldsTheFrameOnShow_data();
+    void pauseHoldsTheFrameOnShow();
+    void speedScalesEveryDelay_data();
+    void speedScalesEveryDelay();
+    void stepsPauseAndShowAtOnce_data();
+    void stepsPauseAndShowAtOnce();
+    void endedGifPlaysAgainFromItsStart();
 
 private:
-    void start(bool paintsAhead);
+    void start(bool paintsAhead, int loops = 0);
+    const Call &lastPresent() const;
     bool runUntil(TimePoint end);
 
     QTemporaryDir m_dir;
@@ -162,10 +171,10 @@ void FrameScheduleTest::cleanup()
     m_presenter = nullptr;
 }
 
-void FrameScheduleTest::start(bool paintsAhead)
+void FrameScheduleTest::start(bool paintsAhead, int loops)
 {
     const QString path = m_dir.filePath(QStringLiteral("beat.gif"));
-    QVERIFY(writeAnimation(path));
+    QVERIFY(writeAnimation(path, loops));
     m_presenter = new RecordingPresenter(paintsAhead, *m_clock, *m_schedule);
     QCOMPARE(
         m_schedule->load(QFile::encodeName(path).toStdString()), vimbrel::GifDecoder::Status::Ok);
@@ -246,6 +255,137 @@ void FrameScheduleTest::stallIsFollowedByTheBeatNotABurst()
         QCOMPARE(presents[k].at, presents[k - 1].at + Delay);
     QVERIFY2(presents.size() >= 50 && presents.size() <= 52,
         qPrintable(QString::number(presents.size())));
+}
+
+const Call &FrameScheduleTest::lastPresent() const
+{
+    static const Call none { Call::Present, TimePoint(), -1 };
+    for (auto call = m_presenter->calls.crbegin(); call != m_presenter->calls.crend(); ++call)
+        if (call->kind == Call::Present)
+            return *call;
+    return none;
+}
+
+void FrameScheduleTest::pauseHoldsTheFrameOnShow_data()
+{
+    showsEachFrameAtItsDueTime_data();
+}
+
+// What the screen shows when the pause comes is what it holds, and playing
+// again goes on from it.
+void FrameScheduleTest::pauseHoldsTheFrameOnShow()
+{
+    QFETCH(bool, paintsAhead);
+    const TimePoint loaded = m_clock->now();
+    start(paintsAhead);
+    QVERIFY(runUntil(loaded + 3 * Delay));
+    // The frame due may still be being decoded: shown once it is.
+    QTRY_COMPARE(lastPresent().frame, 3);
+    m_clock->pass(5ms);
+    m_schedule->setPaused(true);
+    QVERIFY(m_schedule->isPaused());
+    QVERIFY(!m_clock->waking());
+    const int held = m_schedule->player().frameIndex();
+    QCOMPARE(lastPresent().frame, held);
+    const int calls = m_presenter->calls.size();
+
+    m_clock->pass(1s);
+    m_schedule->wake();
+    QCOMPARE(m_presenter->calls.size(), calls);
+    QCOMPARE(m_schedule->player().frameIndex(), held);
+
+    const TimePoint resumed = m_clock->now();
+    m_schedule->setPaused(false);
+    QVERIFY(runUntil(resumed + 2 * Delay));
+    const QList<Call> presents = m_presenter->presentsBetween(resumed, resumed + 2 * Delay);
+    QVERIFY(!presents.isEmpty());
+    QCOMPARE(presents.first().frame, held + 1);
+    QVERIFY(presents.first().at > resumed);
+}
+
+void FrameScheduleTest::speedScalesEveryDelay_data()
+{
+    QTest::addColumn<bool>("paintsAhead");
+    QTest::addColumn<double>("speed");
+    QTest::newRow("shared store, x2") << false << 2.0;
+    QTest::newRow("surface, x4") << true << 4.0;
+    QTest::newRow("shared store, x1/4") << false << 0.25;
+    QTest::newRow("surface, x1/2") << true << 0.5;
+}
+
+void FrameScheduleTest::speedScalesEveryDelay()
+{
+    QFETCH(bool, paintsAhead);
+    QFETCH(double, speed);
+    start(paintsAhead);
+    QVERIFY(runUntil(m_clock->now() + 2 * Delay));
+    const TimePoint changed = m_clock->now();
+    m_schedule->setSpeed(speed);
+    const auto interval = std::chrono::duration_cast<TimePoint::duration>(Delay / speed);
+    QVERIFY(runUntil(changed + 12 * interval));
+
+    const QList<Call> presents = m_presenter->presentsBetween(changed, changed + 12 * interval);
+    QVERIFY2(presents.size() >= 10, qPrintable(QString::number(presents.size())));
+    for (int k = 1; k < presents.size(); ++k) {
+        QCOMPARE(presents[k].at - presents[k - 1].at, interval);
+        QCOMPARE(presents[k].frame, (presents[k - 1].frame + 1) % Frames);
+    }
+    // Back at x1, the beat is the GIF's own again.
+    m_schedule->setSpeed(1.0);
+    const TimePoint normal = m_clock->now();
+    QVERIFY(runUntil(normal + 4 * Delay));
+    const QList<Call> after = m_presenter->presentsBetween(normal, normal + 4 * Delay);
+    QVERIFY(after.size() >= 3);
+    QCOMPARE(after.last().at - after[after.size() - 2].at, TimePoint::duration(Delay));
+}
+
+void FrameScheduleTest::stepsPauseAndShowAtOnce_data()
+{
+    showsEachFrameAtItsDueTime_data();
+}
+
+void FrameScheduleTest::stepsPauseAndShowAtOnce()
+{
+    QFETCH(bool, paintsAhead);
+    start(paintsAhead);
+    QVERIFY(runUntil(m_clock->now() + 4 * Delay));
+    m_clock->pass(3ms);
+    const TimePoint at = m_clock->now();
+
+    m_schedule->step(1);
+    QVERIFY(m_schedule->isPaused());
+    QVERIFY(!m_clock->waking());
+    const int forward = m_schedule->player().frameIndex();
+    QCOMPARE(lastPresent().frame, forward);
+    QCOMPARE(lastPresent().at, at);
+
+    m_schedule->step(-1);
+    QCOMPARE(m_schedule->player().frameIndex(), forward - 1);
+    QCOMPARE(lastPresent().frame, forward - 1);
+    QCOMPARE(lastPresent().at, at);
+    QVERIFY(!m_clock->waking());
+}
+
+void FrameScheduleTest::endedGifPlaysAgainFromItsStart()
+{
+    start(false, 1);
+    const TimePoint loaded = m_clock->now();
+    // Two passes: the last frame is due 19 delays after the first.
+    QVERIFY(runUntil(loaded + (2 * Frames - 1) * Delay));
+    QTRY_VERIFY(m_schedule->hasEnded());
+    QCOMPARE(m_schedule->player().frameIndex(), Frames - 1);
+
+    m_clock->pass(1s);
+    const TimePoint again = m_clock->now();
+    m_schedule->setPaused(false);
+    QVERIFY(!m_schedule->hasEnded());
+    QCOMPARE(m_schedule->player().frameIndex(), 0);
+    QCOMPARE(m_presenter->calls.last().kind, Call::RepaintAll);
+    QVERIFY(runUntil(again + 3 * Delay));
+    const QList<Call> presents = m_presenter->presentsBetween(again, again + 2 * Delay);
+    QCOMPARE(presents.size(), 2);
+    QCOMPARE(presents.first().at, again + Delay);
+    QCOMPARE(presents.first().frame, 1);
 }
 
 QTEST_MAIN(FrameScheduleTest)

@@ -58,6 +58,36 @@ bool writeAnimation(const QString &path)
     return writer.save(QFile::encodeName(path).toStdString());
 }
 
+// A 6x4 canvas: red with a transparent column, then a green square at (3,1)
+// kept, then a blue pixel at (0,3); 40 ms each, forever.
+bool writeLayers(const QString &path)
+{
+    GifWriter writer(6, 4, { Rgb { 255, 0, 0 }, Rgb { 0, 255, 0 }, Rgb { 0, 0, 255 } });
+    writer.addLoop("NETSCAPE2.0", 0);
+    GifImage image;
+    image.control = true;
+    image.delay = 4;
+    image.transparent = 3;
+    image.width = 6;
+    image.height = 4;
+    image.indices = GifWriter::fill(6, 4, 0);
+    for (int y = 0; y < 4; ++y)
+        image.indices[std::size_t(y * 6 + 1)] = 3;
+    writer.addImage(image);
+    GifImage square = image;
+    square.left = 3;
+    square.top = 1;
+    square.width = square.height = 2;
+    square.indices = GifWriter::fill(2, 2, 1);
+    writer.addImage(square);
+    GifImage dot = image;
+    dot.top = 3;
+    dot.width = dot.height = 1;
+    dot.indices = GifWriter::fill(1, 1, 2);
+    writer.addImage(dot);
+    return writer.save(QFile::encodeName(path).toStdString());
+}
+
 class PaintRecorder : public QObject
 {
 public:
@@ -93,6 +123,9 @@ private slots:
     void repaintsOnlyTheChangedArea();
     void staysSharpOnHighDensityScreens();
     void keepsPlayingWhenTheFileIsRenamedAndDeleted();
+    void savesTheFrameOnShowAsAPng();
+    void refusedSaveGivesTheReason();
+    void tellsTheFrameOnlyWhenPausedOrOffNormalSpeed();
 
 private:
     QTemporaryDir m_dir;
@@ -353,6 +386,68 @@ void GifViewTest::keepsPlayingWhenTheFileIsRenamedAndDeleted()
     QCOMPARE(m_view->path(), path);
     QVERIFY(m_view->isReadable());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+// The whole canvas at one pixel per pixel, transparent where the GIF is,
+// of the frame on show and not of the one the animation went on to.
+void GifViewTest::savesTheFrameOnShowAsAPng()
+{
+    const QString gif = m_dir.filePath(QStringLiteral("layers.gif"));
+    QVERIFY(writeLayers(gif));
+    m_view->setPath(gif);
+    m_view->setPaused(true);
+    m_view->step(1);
+    m_view->step(1);
+    m_view->step(-1);
+    QCOMPARE(m_view->frameNumber(), 2);
+    QTest::qWait(100);
+
+    const QString png = m_dir.filePath(QStringLiteral("layers-2.png"));
+    QVERIFY(QFile(png).open(QIODevice::WriteOnly));
+    QCOMPARE(m_view->saveFrame(png), QString());
+    QImage saved(png);
+    QCOMPARE(saved.size(), QSize(6, 4));
+    QVERIFY(saved.hasAlphaChannel());
+    QCOMPARE(saved.pixel(0, 0), qRgba(255, 0, 0, 255));
+    QCOMPARE(qAlpha(saved.pixel(1, 2)), 0);
+    QCOMPARE(saved.pixel(3, 1), qRgba(0, 255, 0, 255));
+    QCOMPARE(saved.pixel(4, 2), qRgba(0, 255, 0, 255));
+    // The third frame's pixel is not there yet.
+    QCOMPARE(saved.pixel(0, 3), qRgba(255, 0, 0, 255));
+}
+
+void GifViewTest::refusedSaveGivesTheReason()
+{
+    const QString gif = m_dir.filePath(QStringLiteral("layers.gif"));
+    QVERIFY(writeLayers(gif));
+    m_view->setPath(gif);
+    const QString png = m_dir.filePath(QStringLiteral("missing/folder.png"));
+    QVERIFY(!m_view->saveFrame(png).isEmpty());
+    QVERIFY(!QFile::exists(png));
+}
+
+void GifViewTest::tellsTheFrameOnlyWhenPausedOrOffNormalSpeed()
+{
+    const QString gif = m_dir.filePath(QStringLiteral("layers.gif"));
+    QVERIFY(writeLayers(gif));
+    QStringList told;
+    connect(
+        m_view, &GifView::frameInfoChanged, this, [&](const QString &info) { told.append(info); });
+    m_view->setPath(gif);
+    QTest::qWait(100);
+    QVERIFY(told.isEmpty());
+
+    m_view->setPaused(true);
+    m_view->step(1);
+    const int number = m_view->frameNumber();
+    QCOMPARE(told.last(), QStringLiteral("Pause · %1/3 · 40 ms · ×1").arg(number));
+    m_view->setSpeed(0.25);
+    QCOMPARE(told.last(), QStringLiteral("Pause · %1/3 · 40 ms · ×¼").arg(number));
+    m_view->setPaused(false);
+    QVERIFY(told.last().endsWith(QStringLiteral("/3 · 40 ms · ×¼")));
+    QVERIFY(!told.last().startsWith(QStringLiteral("Pause")));
+    m_view->setSpeed(1.0);
+    QCOMPARE(told.last(), QString());
 }
 
 QTEST_MAIN(GifViewTest)

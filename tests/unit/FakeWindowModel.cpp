@@ -146,6 +146,35 @@ void FakeWindowModel::setGifPath(const QString &path)
     m_gifReadable = exists && file.readable;
     m_gifWidth = m_gifReadable ? file.width : 0;
     m_gifHeight = m_gifReadable ? file.height : 0;
+    // As the real view: each GIF starts playing at x1 from its first frame.
+    m_gifPaused = false;
+    m_gifEnded = false;
+    m_gifSpeed = 1.0;
+    m_gifFrame = 1;
+}
+
+// Playing a GIF that ended starts it again from its first frame.
+void FakeWindowModel::setGifPaused(bool paused)
+{
+    if (!paused && m_gifEnded) {
+        m_gifEnded = false;
+        m_gifFrame = 1;
+    }
+    m_gifPaused = paused;
+}
+
+// Stepping pauses, and goes round the pass either way.
+void FakeWindowModel::stepGif(int direction)
+{
+    m_gifPaused = true;
+    m_gifFrame = (m_gifFrame - 1 + direction + m_gifFrames) % m_gifFrames + 1;
+}
+
+void FakeWindowModel::saveGifFrame(const QString &path)
+{
+    if (m_saveFailure)
+        throw *m_saveFailure;
+    m_savedFrames.append(path);
 }
 
 void FakeWindowModel::setPanelText(int panel, const QString &text)

@@ -3,11 +3,14 @@
 #pragma once
 
 #include "DriveMemory.h"
+#include "Failure.h"
 #include "WindowModel.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class FakeDisk;
 
@@ -72,6 +75,24 @@ public:
     void setGifTop(double top) override { m_gifTop = top; }
     void prepareGifs(const QStringList &paths) override { m_preparedGifs = paths; }
     QStringList preparedGifs() const { return m_preparedGifs; }
+    bool gifPaused() const override { return m_gifPaused; }
+    void setGifPaused(bool paused) override;
+    bool gifEnded() const override { return m_gifEnded; }
+    // The GIF on show played all its passes.
+    void endGif() { m_gifEnded = true; }
+    bool pathBoxHasFocus() const override { return m_pathBoxFocused; }
+    void focusPathBox(bool focused) { m_pathBoxFocused = focused; }
+    void consumeKey() override { ++m_keysConsumed; }
+    int keysConsumed() const { return m_keysConsumed; }
+    void stepGif(int direction) override;
+    double gifSpeed() const override { return m_gifSpeed; }
+    void setGifSpeed(double speed) override { m_gifSpeed = speed; }
+    int gifFrameNumber() const override { return m_gifFrame; }
+    void saveGifFrame(const QString &path) override;
+    // The frames a GIF of this window has; saving fails with this when set.
+    void setGifFrames(int frames) { m_gifFrames = frames; }
+    void failSavingFrames(const Failure &failure) { m_saveFailure = failure; }
+    QStringList savedFrames() const { return m_savedFrames; }
 
     void setPanelText(int panel, const QString &text) override;
 
@@ -130,6 +151,15 @@ private:
     int m_listIndex = -1;
     QString m_text1;
     int m_text1MaxLength = 0;
+    bool m_gifPaused = false;
+    bool m_gifEnded = false;
+    bool m_pathBoxFocused = false;
+    int m_keysConsumed = 0;
+    double m_gifSpeed = 1.0;
+    int m_gifFrame = 1;
+    int m_gifFrames = 1;
+    std::optional<Failure> m_saveFailure;
+    QStringList m_savedFrames;
     double m_frameWidth = 3315;
     double m_frameHeight = 3135;
     QString m_gifPath;

@@ -36,6 +36,16 @@ private slots:
     void refusedLaunchShowsOneBox_data();
     void refusedLaunchShowsOneBox();
 
+    void playerKeysWorkTheShownGif_data();
+    void playerKeysWorkTheShownGif();
+    void playerKeysAreLeftToThePathBoxAndToNoGif_data();
+    void playerKeysAreLeftToThePathBoxAndToNoGif();
+    void speedStaysBetweenAQuarterAndFour();
+    void spacePlaysAnEndedGifAgain();
+    void ctrlSSavesTheShownFrame_data();
+    void ctrlSSavesTheShownFrame();
+    void questionMarkShowsThePlayerKeys();
+
     void menuEntriesRunTheCommands_data();
     void menuEntriesRunTheCommands();
     void quitClosesTheWindowWhichSaysFarewell();
@@ -390,6 +400,170 @@ void KeysMouseMenuTest::refusedLaunchShowsOneBox()
 
     QCOMPARE(m_rig->services.promptsShown(), 1);
     QCOMPARE(m_rig->model.listIndex(), 1);
+}
+
+void KeysMouseMenuTest::playerKeysWorkTheShownGif_data()
+{
+    QTest::addColumn<double>("speedBefore");
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("paused");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<double>("speed");
+
+    const int ctrlAlt = ShiftBit::Ctrl | ShiftBit::Alt;
+    QTest::newRow("Space pauses") << 1.0 << 32 << 0 << true << 1 << 1.0;
+    QTest::newRow("'.' steps on, paused") << 1.0 << 190 << 0 << true << 2 << 1.0;
+    QTest::newRow("'.' with Shift") << 1.0 << 190 << ShiftBit::Shift << true << 2 << 1.0;
+    QTest::newRow("',' steps back, paused") << 1.0 << 188 << 0 << true << 10 << 1.0;
+    QTest::newRow("'[' halves") << 1.0 << 219 << 0 << false << 1 << 0.5;
+    QTest::newRow("'[' with AltGr") << 2.0 << 219 << ctrlAlt << false << 1 << 1.0;
+    QTest::newRow("']' doubles") << 0.5 << 221 << 0 << false << 1 << 1.0;
+    QTest::newRow("Backspace back to x1") << 0.25 << 8 << 0 << false << 1 << 1.0;
+}
+
+// Each key acts on the preview and is taken from the focused control.
+void KeysMouseMenuTest::playerKeysWorkTheShownGif()
+{
+    QFETCH(double, speedBefore);
+    QFETCH(int, keyCode);
+    QFETCH(int, shift);
+    QFETCH(bool, paused);
+    QFETCH(int, frame);
+    QFETCH(double, speed);
+    FakeWindowModel &model = m_rig->model;
+    model.setGifFrames(10);
+    model.setGifSpeed(speedBefore);
+
+    m_rig->controller.form1KeyDown(keyCode, shift);
+
+    QCOMPARE(model.gifPaused(), paused);
+    QCOMPARE(model.gifFrameNumber(), frame);
+    QCOMPARE(model.gifSpeed(), speed);
+    QCOMPARE(model.keysConsumed(), 1);
+    QCOMPARE(model.listIndex(), 1);
+}
+
+void KeysMouseMenuTest::playerKeysAreLeftToThePathBoxAndToNoGif_data()
+{
+    QTest::addColumn<int>("keyCode");
+    QTest::addColumn<int>("shift");
+    QTest::addColumn<bool>("inPathBox");
+    QTest::addColumn<bool>("readable");
+
+    QTest::newRow("Space in the path box") << 32 << 0 << true << true;
+    QTest::newRow("Backspace in the path box") << 8 << 0 << true << true;
+    QTest::newRow("'.' in the path box") << 190 << 0 << true << true;
+    QTest::newRow("'?' in the path box") << 191 << 1 << true << true;
+    QTest::newRow("Ctrl+'.'") << 190 << ShiftBit::Ctrl << false << true;
+    QTest::newRow("Alt+Space") << 32 << ShiftBit::Alt << false << true;
+    QTest::newRow("Space, no GIF") << 32 << 0 << false << false;
+    QTest::newRow("']', no GIF") << 221 << 0 << false << false;
+    QTest::newRow("Ctrl+S, no GIF") << 83 << ShiftBit::Ctrl << false << false;
+}
+
+void KeysMouseMenuTest::playerKeysAreLeftToThePathBoxAndToNoGif()
+{
+    QFETCH(int, keyCode);
+    QFETCH(int, shift);
+    QFETCH(bool, inPathBox);
+    QFETCH(bool, readable);
+    FakeWindowModel &model = m_rig->model;
+    model.setGifFrames(10);
+    model.focusPathBox(inPathBox);
+    if (!readable)
+        model.setGifPath(QString());
+
+    m_rig->controller.form1KeyDown(keyCode, shift);
+
+    QVERIFY(!model.gifPaused());
+    QCOMPARE(model.gifFrameNumber(), 1);
+    QCOMPARE(model.gifSpeed(), 1.0);
+    QCOMPARE(model.keysConsumed(), 0);
+    QCOMPARE(m_rig->services.promptsShown(), 0);
+}
+
+void KeysMouseMenuTest::speedStaysBetweenAQuarterAndFour()
+{
+    FakeWindowModel &model = m_rig->model;
+    QList<double> speeds;
+    for (int i = 0; i < 4; ++i) {
+        m_rig->controller.form1KeyDown(VirtualKey::BracketRight, 0);
+        speeds.append(model.gifSpeed());
+    }
+    for (int i = 0; i < 6; ++i) {
+        m_rig->controller.form1KeyDown(VirtualKey::BracketLeft, 0);
+        speeds.append(model.gifSpeed());
+    }
+    const QList<double> expected { 2, 4, 4, 4, 2, 1, 0.5, 0.25, 0.25, 0.25 };
+    QCOMPARE(speeds, expected);
+}
+
+void KeysMouseMenuTest::spacePlaysAnEndedGifAgain()
+{
+    FakeWindowModel &model = m_rig->model;
+    model.setGifFrames(10);
+    model.stepGif(-1);
+    model.setGifPaused(false);
+    model.endGif();
+
+    m_rig->controller.form1KeyDown(VirtualKey::Space, 0);
+    QVERIFY(!model.gifPaused());
+    QVERIFY(!model.gifEnded());
+    QCOMPARE(model.gifFrameNumber(), 1);
+
+    m_rig->controller.form1KeyDown(VirtualKey::Space, 0);
+    QVERIFY(model.gifPaused());
+    m_rig->controller.form1KeyDown(VirtualKey::Space, 0);
+    QVERIFY(!model.gifPaused());
+}
+
+void KeysMouseMenuTest::ctrlSSavesTheShownFrame_data()
+{
+    QTest::addColumn<QString>("answer"); // a name in the folder; empty: cancelled
+    QTest::addColumn<QString>("failure");
+
+    QTest::newRow("saved as proposed") << "b c-3.png" << QString();
+    QTest::newRow("saved elsewhere") << "autre.png" << QString();
+    QTest::newRow("cancelled") << QString() << QString();
+    QTest::newRow("refused") << "b c-3.png"
+                             << "Permission denied";
+}
+
+// NAME-N.png in the GIF's folder, N the frame on show; a refusal is told
+// with the system's reason.
+void KeysMouseMenuTest::ctrlSSavesTheShownFrame()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, failure);
+    FakeWindowModel &model = m_rig->model;
+    model.setGifFrames(10);
+    model.stepGif(1);
+    model.stepGif(1);
+    const QString chosen = answer.isEmpty() ? QString() : in(answer);
+    m_rig->services.expectSave(
+        QStringLiteral("Enregistrer l'image"), in(QStringLiteral("b c-3.png")), chosen);
+    if (!failure.isEmpty()) {
+        model.failSavingFrames(Failure(Failure::PathFileAccessError, failure));
+        m_rig->services.expectMessage(
+            QStringLiteral("Impossible d'enregistrer ") + chosen + QStringLiteral(" : ") + failure,
+            PlatformServices::Critical, QStringLiteral("Vimbrel"));
+    }
+
+    m_rig->controller.form1KeyDown(VirtualKey::S, ShiftBit::Ctrl);
+
+    QCOMPARE(model.savedFrames(),
+        answer.isEmpty() || !failure.isEmpty() ? QStringList() : QStringList { chosen });
+    QCOMPARE(m_rig->services.promptsShown(), failure.isEmpty() ? 1 : 2);
+}
+
+void KeysMouseMenuTest::questionMarkShowsThePlayerKeys()
+{
+    m_rig->services.expectMessageContaining(
+        QStringLiteral("<CTRL+S>"), PlatformServices::Information, QStringLiteral("AIDE Vimbrel"));
+    m_rig->controller.form1KeyDown(VirtualKey::Slash, ShiftBit::Shift);
+    QCOMPARE(m_rig->services.promptsShown(), 1);
+    QCOMPARE(m_rig->model.keysConsumed(), 1);
 }
 
 void KeysMouseMenuTest::menuEntriesRunTheCommands_data()

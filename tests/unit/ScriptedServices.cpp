@@ -62,8 +62,22 @@ void ScriptedServices::expectInput(const QString &prompt, const QString &title,
     m_script.append(expected);
 }
 
+void ScriptedServices::expectSave(
+    const QString &title, const QString &proposed, const QString &answer)
+{
+    Prompt expected;
+    expected.kind = Kind::Save;
+    expected.title = title;
+    expected.defaultAnswer = proposed;
+    expected.inputAnswer = answer;
+    m_script.append(expected);
+}
+
 QString ScriptedServices::describe(const Prompt &prompt)
 {
+    if (prompt.kind == Kind::Save)
+        return QStringLiteral("save box [title \"%1\", proposed \"%2\"]")
+            .arg(prompt.title, prompt.defaultAnswer);
     if (prompt.kind == Kind::Input)
         return QStringLiteral("input box [prompt \"%1\", title \"%2\", default \"%3\"]")
             .arg(prompt.text, prompt.title, prompt.defaultAnswer);
@@ -112,6 +126,27 @@ QString ScriptedServices::inputBox(
     const Prompt expected = m_script.takeFirst();
     if (expected.kind != Kind::Input || prompt != expected.text || title != expected.title
         || defaultAnswer != expected.defaultAnswer) {
+        m_errors.append(QStringLiteral("expected ") + describe(expected) + QStringLiteral(", got ")
+            + describe(shown));
+        return QString();
+    }
+    return expected.inputAnswer;
+}
+
+QString ScriptedServices::savePngName(const QString &title, const QString &proposed)
+{
+    ++m_promptsShown;
+    Prompt shown;
+    shown.kind = Kind::Save;
+    shown.title = title;
+    shown.defaultAnswer = proposed;
+    if (m_script.isEmpty()) {
+        m_errors.append(QStringLiteral("off-script ") + describe(shown));
+        return QString();
+    }
+    const Prompt expected = m_script.takeFirst();
+    if (expected.kind != Kind::Save || title != expected.title
+        || proposed != expected.defaultAnswer) {
         m_errors.append(QStringLiteral("expected ") + describe(expected) + QStringLiteral(", got ")
             + describe(shown));
         return QString();

@@ -46,6 +46,7 @@ public:
         const QString &fragment, int style, const QString &title, int answer = Ok);
     void expectInput(const QString &prompt, const QString &title, const QString &defaultAnswer,
         const QString &answer);
+    void expectSave(const QString &title, const QString &proposed, const QString &answer);
 
     void failOperation(Operation operation, const Failure &failure);
     void stopFailing(Operation operation) { m_failures.remove(static_cast<int>(operation)); }
@@ -74,6 +75,7 @@ public:
     int messageBox(const QString &text, int style, const QString &title) override;
     QString inputBox(
         const QString &prompt, const QString &title, const QString &defaultAnswer) override;
+    QString savePngName(const QString &title, const QString &proposed) override;
     void launchProgram(const QString &program, const QStringList &arguments) override;
     TrashedFile moveToTrash(const QString &path) override;
     void restoreFromTrash(const TrashedFile &file) override;
@@ -91,7 +93,7 @@ public:
     static AppRecord defaultRecord();
 
 private:
-    enum class Kind { Message, Input };
+    enum class Kind { Message, Input, Save };
     struct Prompt
     {
         Kind kind = Kind::Message;

@@ -57,11 +57,111 @@ vimbrel::GifDecoder::Status FrameSchedule::load(const std::string &path)
     unload();
     if (path.empty())
         return vimbrel::GifDecoder::Status::CannotOpen;
-    const TimePoint now = m_clock->now();
-    const vimbrel::GifDecoder::Status status = m_player->load(path, now);
-    if (status == vimbrel::GifDecoder::Status::Ok && !m_shown)
-        m_player->pause(now);
+    // Each GIF starts playing at x1.
+    m_paused = false;
+    m_speed = 1.0;
+    m_clockAnchor = m_animationAnchor = m_clock->now();
+    const vimbrel::GifDecoder::Status status = m_player->load(path, m_animationAnchor);
+    m_path = path;
+    updatePlayerPause();
     return status;
+}
+
+FrameSchedule::TimePoint FrameSchedule::animationTime(TimePoint now) const
+{
+    return m_animationAnchor
+        + std::chrono::duration_cast<TimePoint::duration>((now - m_clockAnchor) * m_speed);
+}
+
+FrameSchedule::TimePoint FrameSchedule::clockTime(TimePoint animation) const
+{
+    return m_clockAnchor
+        + std::chrono::duration_cast<TimePoint::duration>(
+            (animation - m_animationAnchor) / m_speed);
+}
+
+void FrameSchedule::updatePlayerPause()
+{
+    if (!m_player->isLoaded())
+        return;
+    const TimePoint now = animationTime(m_clock->now());
+    if (!m_shown || m_paused)
+        m_player->pause(now);
+    else
+        m_player->resume(now);
+}
+
+void FrameSchedule::present()
+{
+    m_presenter->present();
+    m_ahead = false;
+    emit frameShown();
+}
+
+bool FrameSchedule::hasEnded() const
+{
+    return m_player->isLoaded() && !m_player->isAnimating();
+}
+
+void FrameSchedule::setPaused(bool paused)
+{
+    if (!m_player->isLoaded())
+        return;
+    if (!paused && hasEnded()) {
+        // Played out: again from the first frame, as if just chosen.
+        const std::string path = m_path;
+        const double speed = m_speed;
+        load(path);
+        setSpeed(speed);
+        if (m_presenter)
+            m_presenter->repaintAll();
+        wake();
+        emit frameShown();
+        return;
+    }
+    if (paused == m_paused)
+        return;
+    // The frame painted ahead becomes the one on show: what the user sees is
+    // what the pause holds.
+    if (paused && m_ahead && m_presenter)
+        present();
+    m_paused = paused;
+    m_clock->cancel();
+    updatePlayerPause();
+    wake();
+    emit frameShown();
+}
+
+void FrameSchedule::step(int direction)
+{
+    if (!m_player->isLoaded())
+        return;
+    if (!m_paused)
+        setPaused(true);
+    const TimePoint now = animationTime(m_clock->now());
+    vimbrel::GifRect changed;
+    const bool moved
+        = direction > 0 ? m_player->stepForward(now, &changed) : m_player->stepBack(now, &changed);
+    if (!moved || !m_presenter)
+        return;
+    m_presenter->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height));
+    present();
+}
+
+void FrameSchedule::setSpeed(double speed)
+{
+    const TimePoint now = m_clock->now();
+    m_animationAnchor = animationTime(now);
+    m_clockAnchor = now;
+    m_speed = speed;
+    m_clock->cancel();
+    wake();
+    emit frameShown();
+}
+
+int FrameSchedule::frameCount()
+{
+    return m_player->frameCount();
 }
 
 void FrameSchedule::unload()
@@ -95,14 +195,13 @@ void FrameSchedule::setShown(bool shown)
     m_shown = shown;
     if (!m_player->isLoaded())
         return;
-    const TimePoint now = m_clock->now();
     if (shown) {
-        m_player->resume(now);
+        updatePlayerPause();
         wake();
         return;
     }
     m_clock->cancel();
-    m_player->pause(now);
+    updatePlayerPause();
     // Shown whole when the view is shown again.
     m_ahead = false;
 }
@@ -111,17 +210,16 @@ void FrameSchedule::wake()
 {
     if (!m_presenter || !m_player->isLoaded() || m_player->isPaused())
         return;
-    const TimePoint now = m_clock->now();
+    const TimePoint now = animationTime(m_clock->now());
     // At most three turns: a frame shown at once pushes the next due time
     // past now.
     for (;;) {
         if (m_ahead) {
             if (now < m_aheadAt) {
-                m_clock->wakeAt(m_aheadAt);
+                m_clock->wakeAt(clockTime(m_aheadAt));
                 return;
             }
-            m_presenter->present();
-            m_ahead = false;
+            present();
         }
         if (!m_player->isAnimating()) {
             m_clock->cancel();
@@ -129,7 +227,7 @@ void FrameSchedule::wake()
         }
         const TimePoint due = m_player->nextDue();
         if (now < due && !m_presenter->paintsAhead()) {
-            m_clock->wakeAt(due);
+            m_clock->wakeAt(clockTime(due));
             return;
         }
         const TimePoint shownAt = std::max(due, now);

@@ -56,6 +56,11 @@ private:
 // one is sent, and sends it at that time; one that shows as it paints is
 // handed it at that time.
 //
+// The player runs on the animation's own time, which goes at the chosen
+// speed: at x2 it passes twice as fast as the clock, so every delay (short
+// ones already raised to the browsers' value by the decoder) takes half as
+// long, and the rule above holds in that time.
+//
 // Threads:
 // - the GUI thread runs this schedule, the presenters and the clock, and is
 //   the only one to read or move the player;
@@ -89,6 +94,8 @@ public:
     ~FrameSchedule() override;
 
     const vimbrel::GifPlayer &player() const { return *m_player; }
+    // Frames in a pass (the file is counted once when no pass ended yet).
+    int frameCount();
 
     // Loads the GIF with its first frame on the player's pixels, due now; an
     // empty path unloads. Nothing is painted: the presenter is told by
@@ -106,15 +113,45 @@ public:
     // Nobody looks at a view that is not shown: the player's clock stops.
     void setShown(bool shown);
 
+    // The user's pause holds the frame on show; playing again goes on from
+    // it, or from the first frame once the last pass is over.
+    bool isPaused() const { return m_paused; }
+    void setPaused(bool paused);
+    // The animation played all its passes and stays on its last frame.
+    bool hasEnded() const;
+    // One frame forward (+1) or back (-1), pausing first.
+    void step(int direction);
+    double speed() const { return m_speed; }
+    void setSpeed(double speed);
+
     // The clock's wake-up: shows what is due, and asks for the next wake-up.
     void wake();
 
+signals:
+    // Another frame is on show (sent to the screen), or the pause or the
+    // speed changed.
+    void frameShown();
+
 private:
+    // The animation's time at the clock's `now`, and back.
+    TimePoint animationTime(TimePoint now) const;
+    TimePoint clockTime(TimePoint animation) const;
+    void updatePlayerPause();
+    void present();
+
     std::unique_ptr<FrameClock> m_clock;
     std::unique_ptr<vimbrel::GifPlayer> m_player;
     FramePresenter *m_presenter = nullptr;
+    std::string m_path;
     bool m_shown = false;
-    // A frame the presenter painted ahead, to be sent at m_aheadAt.
+    bool m_paused = false;
+    double m_speed = 1.0;
+    // Where the animation's time and the clock's last met: speed changes
+    // move them together.
+    TimePoint m_clockAnchor;
+    TimePoint m_animationAnchor;
+    // A frame the presenter painted ahead, to be sent at m_aheadAt
+    // (animation time).
     bool m_ahead = false;
     TimePoint m_aheadAt;
 };

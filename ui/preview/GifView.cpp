@@ -5,13 +5,16 @@
 #include "FrameSchedule.h"
 #include "FrameSurface.h"
 #include "GifPlayer.h"
+#include "TextFormat.h"
 #include "Twips.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSaveFile>
 #include <QWindow>
 
 namespace {
@@ -47,6 +50,7 @@ GifView::GifView(QWidget *parent)
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     m_schedule->setPresenter(&m_store);
+    connect(m_schedule, &FrameSchedule::frameShown, this, &GifView::tellFrameInfo);
     resize(0, 0);
 }
 
@@ -67,8 +71,6 @@ QString GifView::path() const
 
 void GifView::setPath(const QString &path)
 {
-    // The player's pixels go with the GIF they belong to.
-    m_frame = QImage();
     m_path = path;
     m_readable = false;
     m_pixelSize = QSize();
@@ -80,8 +82,6 @@ void GifView::setPath(const QString &path)
         if (m_readable) {
             const vimbrel::GifPlayer &player = m_schedule->player();
             m_pixelSize = QSize(player.width(), player.height());
-            m_frame = QImage(reinterpret_cast<const uchar *>(player.pixels()), player.width(),
-                player.height(), player.width() * 4, QImage::Format_ARGB32_Premultiplied);
         } else {
             const QFontMetrics metrics = fontMetrics();
             m_pixelSize = QSize(metrics.horizontalAdvance(UnreadableNotice), metrics.height());
@@ -93,6 +93,96 @@ void GifView::setPath(const QString &path)
     if (!surfaceShown())
         m_schedule->setPresenter(&m_store);
     placeSurfaceLater();
+    tellFrameInfo();
+}
+
+QImage GifView::playerFrame() const
+{
+    const vimbrel::GifPlayer &player = m_schedule->player();
+    if (!player.isLoaded())
+        return QImage();
+    return QImage(reinterpret_cast<const uchar *>(player.pixels()), player.width(), player.height(),
+        player.width() * 4, QImage::Format_ARGB32_Premultiplied);
+}
+
+QImage GifView::frameImage() const
+{
+    return playerFrame().copy();
+}
+
+QString GifView::saveFrame(const QString &path) const
+{
+    // Opened here, so that a refusal comes with the system's own reason.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    QImageWriter writer(&file, "png");
+    if (!writer.write(frameImage().convertToFormat(QImage::Format_ARGB32))) {
+        const QString reason
+            = file.error() != QFile::NoError ? file.errorString() : writer.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return QString();
+}
+
+bool GifView::isPaused() const
+{
+    return m_schedule->isPaused();
+}
+
+void GifView::setPaused(bool paused)
+{
+    m_schedule->setPaused(paused);
+}
+
+bool GifView::hasEnded() const
+{
+    return m_schedule->hasEnded();
+}
+
+void GifView::step(int direction)
+{
+    m_schedule->step(direction);
+}
+
+double GifView::speed() const
+{
+    return m_schedule->speed();
+}
+
+void GifView::setSpeed(double speed)
+{
+    m_schedule->setSpeed(speed);
+}
+
+int GifView::frameNumber() const
+{
+    return m_schedule->player().frameIndex() + 1;
+}
+
+int GifView::frameCount() const
+{
+    return m_schedule->frameCount();
+}
+
+int GifView::frameDelayMs() const
+{
+    return m_schedule->player().delayMs();
+}
+
+void GifView::tellFrameInfo()
+{
+    const bool told = m_readable && (m_schedule->isPaused() || m_schedule->speed() != 1.0);
+    const QString info = told ? TextFormat::frameInfo(frameNumber(), frameCount(), frameDelayMs(),
+                             m_schedule->speed(), m_schedule->isPaused())
+                              : QString();
+    if (info == m_frameInfo)
+        return;
+    m_frameInfo = info;
+    emit frameInfoChanged(info);
 }
 
 void GifView::prepare(const QStringList &paths)
@@ -152,8 +242,9 @@ void GifView::paintEvent(QPaintEvent *event)
         // One image pixel per logical pixel; on a high-density screen each is
         // blown up without smoothing so the picture stays sharp.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        const QRect area = event->rect() & m_frame.rect();
-        painter.drawImage(area, m_frame, area);
+        const QImage frame = playerFrame();
+        const QRect area = event->rect() & frame.rect();
+        painter.drawImage(area, frame, area);
     } else if (!m_path.isEmpty()) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect(), Qt::AlignCenter, UnreadableNotice);
@@ -264,9 +355,10 @@ void GifView::paintSurfaceArea(QPainter &painter, const QRect &area)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(area.topLeft(), m_underlay, area);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    const QRect source = area.translated(offset) & m_frame.rect();
+    const QImage frame = playerFrame();
+    const QRect source = area.translated(offset) & frame.rect();
     if (!source.isEmpty())
-        painter.drawImage(source.topLeft() - offset, m_frame, source);
+        painter.drawImage(source.topLeft() - offset, frame, source);
 }
 
 void GifView::mousePressEvent(QMouseEvent *event)

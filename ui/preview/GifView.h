@@ -33,6 +33,23 @@ public:
     // GIFs likely to be shown next: their first frames are made ready aside.
     void prepare(const QStringList &paths);
 
+    // Frame control, beyond the original view: see FrameSchedule.
+    bool isPaused() const;
+    void setPaused(bool paused);
+    bool hasEnded() const;
+    void step(int direction);
+    double speed() const;
+    void setSpeed(double speed);
+    // The frame on show, numbered from 1, and the frames in a pass.
+    int frameNumber() const;
+    int frameCount() const;
+    int frameDelayMs() const;
+    // The frame on show, the whole canvas at 1:1 with its transparency.
+    QImage frameImage() const;
+    // Writes it as a PNG, replacing a file there only once whole; gives the
+    // system's reason when it cannot, else nothing.
+    QString saveFrame(const QString &path) const;
+
     // Size of the shown image (or of the unreadable notice), in twips.
     double widthTwips() const;
     double heightTwips() const;
@@ -46,6 +63,9 @@ public:
 signals:
     // The left button pressed on the view moved far enough to start a drag.
     void dragStarted();
+    // What to tell about the frame on show while paused or off x1 ("12/50",
+    // its delay, the speed); empty at normal play.
+    void frameInfoChanged(const QString &info);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -63,11 +83,14 @@ private:
     void placeSurfaceLater();
     void placeSurface();
     void paintSurfaceArea(QPainter &painter, const QRect &area);
+    void tellFrameInfo();
+    // The player's pixels, not a copy: valid until the player loads again.
+    QImage playerFrame() const;
 
     QString m_path;
     FrameSchedule *m_schedule = nullptr;
     StorePresenter m_store;
-    QImage m_frame; // the player's pixels, not a copy
+    QString m_frameInfo;
     bool m_readable = false;
     QSize m_pixelSize;
     double m_left = 0.0;
