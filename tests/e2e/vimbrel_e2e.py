@@ -14,6 +14,7 @@ import struct
 import subprocess
 import sys
 import time
+import zlib
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 
@@ -332,6 +333,116 @@ def transparent_preview(s):
                      % (state, last.get("behind"), last.get("hole"), last.get("around"),
                         last.get("blues", 0), last.get("blue_box")))
             s.screenshot("preview-" + state)
+    quit_by_menu(s, window)
+
+
+def solid_frames_gif(size, colours, delay_cs):
+    """One whole frame per colour (at most three), `delay_cs` each, looping."""
+    control = b"\x21\xF9\x04" + struct.pack("<BHB", 1 << 2, delay_cs, 0) + b"\0"
+    body = b""
+    for index in range(len(colours)):
+        body += (control + b"\x2C" + struct.pack("<HHHHB", 0, 0, size, size, 0)
+                 + fixed_width_lzw([index] * (size * size)))
+    table = b"".join(bytes(c) for c in colours) + bytes(3 * (4 - len(colours)))
+    return (b"GIF89a" + struct.pack("<HHBBB", size, size, 0x91, 0, 0) + table
+            + b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00" + body + b"\x3B")
+
+
+def png_pixels(path):
+    """Width, height and RGBA rows of an 8-bit RGBA PNG, unfiltered."""
+    with open(path, "rb") as source:
+        data = source.read()
+    check(data[:8] == b"\x89PNG\r\n\x1a\n", "%s is not a PNG" % path)
+    pos, idat, header = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", chunk)
+        elif kind == b"IDAT":
+            idat += chunk
+        pos += 12 + length
+    width, height, depth, kind, _, _, interlace = header
+    check((depth, kind, interlace) == (8, 6, 0),
+          "%s is not 8-bit RGBA without interlacing: %s" % (path, header))
+    raw, stride, rows, prior = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        line = raw[y * (stride + 1):(y + 1) * (stride + 1)]
+        kind, row = line[0], bytearray(line[1:])
+        for i in range(stride):
+            a = row[i - 4] if i >= 4 else 0
+            b = prior[i]
+            c = prior[i - 4] if i >= 4 else 0
+            if kind == 1:
+                row[i] = (row[i] + a) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + b) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(bytes(row))
+        prior = row
+    return width, height, rows
+
+
+def frame_control(s):
+    """Space holds the frame on show; '.' shows the next one and ',' the same
+    pixels as before; Ctrl+S saves the frame on show as NAME-N.png through the
+    save box; Space plays on."""
+    colours = [RED, GREEN, BLUE]
+    os.makedirs(s.folder, exist_ok=True)
+    with open(os.path.join(s.folder, "trio.gif"), "wb") as out:
+        out.write(solid_frames_gif(GIF_SIZE, colours, 30))
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    region = frame2_region(s, window)
+    wait_preview(s, window, RED, "playing")
+
+    def on_show():
+        shot = s.grab()
+        for index, colour in enumerate(colours):
+            count, box = shot.find(colour, region)
+            if count == GIF_SIZE * GIF_SIZE:
+                pixels = [shot.pixel(x, y) for y in range(box[1], box[3] + 1)
+                          for x in range(box[0], box[2] + 1)]
+                return index, pixels
+        return None, None
+
+    s.key(window, "space")
+    time.sleep(0.5)
+    held, before = on_show()
+    check(held is not None, "no whole frame on show once paused")
+    s.screenshot("paused")
+    time.sleep(1.2)  # four delays
+    check(on_show()[0] == held, "the pause did not hold frame %d" % (held + 1))
+
+    s.key(window, "period")
+    following = (held + 1) % len(colours)
+    wait_preview(s, window, colours[following], "stepped-forward")
+    s.key(window, "comma")
+    wait_preview(s, window, colours[held], "stepped-back")
+    index, after = on_show()
+    check(index == held and after == before,
+          "stepping forward then back did not give the same pixels back")
+
+    s.key(window, "ctrl+s")
+    box = s.wait_window("Enregistrer l'image")
+    saved = os.path.join(s.folder, "trio-%d.png" % (held + 1))
+    answer_box(s, box, "Return")
+    poll("the saved frame " + saved, lambda: os.path.exists(saved) or None)
+    width, height, rows = png_pixels(saved)
+    check((width, height) == (GIF_SIZE, GIF_SIZE),
+          "the PNG is %dx%d, not the GIF's %dx%d" % (width, height, GIF_SIZE, GIF_SIZE))
+    want = bytes(colours[held]) + b"\xFF"
+    check(all(row == want * GIF_SIZE for row in rows),
+          "the PNG does not hold frame %d's colour %s" % (held + 1, colours[held]))
+
+    s.key(window, "space")
+    wait_preview(s, window, colours[following], "playing-again")
     quit_by_menu(s, window)
 
 
@@ -796,6 +907,7 @@ SCENARIOS = {
     "follow_folder": (follow_folder, False),
     "shown_gif_rewritten": (shown_gif_rewritten, False),
     "copy_menu_keys_and_undo": (copy_menu_keys_and_undo, False),
+    "frame_control": (frame_control, False),
 }
 
 
