@@ -373,7 +373,10 @@ void Form1Test::statusPanelGrowsToShowItsText()
     QVERIFY(bar);
     const int firstWidth = bar->panel(1)->width();
     const int secondWidth = bar->panel(2)->width();
-    const QString wide = QStringLiteral("Taille: 10500*10500");
+    // Wider than the panel, whatever the font the system gives it.
+    QString wide = QStringLiteral("Taille: 10500*10500");
+    while (bar->panel(2)->fontMetrics().horizontalAdvance(wide) <= secondWidth)
+        wide += u'0';
 
     m_form->setPanelText(2, wide);
     QLabel *second = bar->panel(2);
@@ -486,14 +489,17 @@ void Form1Test::settersRaiseTheirEventBeforeReturning_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("setDrive") << SetterCase(
-        [](Form1 &form, RecordingEvents &, const QString &, const QString &seen) {
-            form.setDrive(QStringLiteral("/"));
-            QCOMPARE(seen.section(QLatin1Char('|'), 0, 0), QStringLiteral("/"));
+        [](Form1 &form, RecordingEvents &, const QString &path, const QString &seen) {
+            // The drive that holds the folder, in the form its system writes it.
+            const QString drive = form.driveOf(path);
+            QVERIFY(!drive.isEmpty());
+            form.setDrive(drive);
+            QCOMPARE(seen.section(QLatin1Char('|'), 0, 0), drive);
         }) << "drive1Change";
     QTest::newRow("setDirPath") << SetterCase(
         [](Form1 &form, RecordingEvents &, const QString &path, const QString &seen) {
             form.setDirPath(path);
-            QCOMPARE(seen.section(QLatin1Char('|'), 1, 1), path);
+            QCOMPARE(seen.section(QLatin1Char('|'), 1, 1), QDir::toNativeSeparators(path));
         }) << "dir1Change";
     QTest::newRow("setListIndex") << SetterCase(
         [](Form1 &form, RecordingEvents &, const QString &, const QString &seen) {

@@ -17,10 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -167,9 +167,13 @@ void ShownGifTest::changeOnDiskIsShown_data()
     QTest::newRow("rewritten in place")
         << Change([larger](const QString &path) { return writeFile(path, larger); }) << true << 30
         << 40;
+    // As editors save: a new file written beside it, then renamed over it
+    // (the system's replacing rename, which a plain rename is not on Windows).
     QTest::newRow("replaced by a rename") << Change([larger](const QString &path) {
-        const QString other = path + QStringLiteral(".part");
-        return writeFile(other, larger) && std::rename(qPrintable(other), qPrintable(path)) == 0;
+        QSaveFile file(path);
+        file.setDirectWriteFallback(false);
+        return file.open(QIODevice::WriteOnly) && file.write(larger) == larger.size()
+            && file.commit();
     }) << true << 30 << 40;
     QTest::newRow("truncated") << Change([](const QString &path) { return QFile::resize(path, 0); })
                                << false << 0 << 0;

@@ -219,10 +219,16 @@ void WatchedFolderTest::vanishedFolderGivesWayToItsParent()
     m_form->setDirPath(deep);
     QCOMPARE(m_form->listCount(), 1);
 
-    if (renamed)
+    if (renamed) {
         QVERIFY(QDir().rename(sub, folder() + QStringLiteral("/elsewhere")));
-    else
-        QVERIFY(QDir(sub).removeRecursively());
+    } else {
+        if (runsUnderWine())
+            QSKIP("Wine leaves a removed folder on disk while a change watch is open on it, and "
+                  "does not wake the watch, so a shown folder is never gone; Windows wakes it");
+        // Windows may keep a removed folder until the watch on it lets go,
+        // and the folder that held it cannot be removed before.
+        QTRY_VERIFY(QDir(sub).removeRecursively());
+    }
 
     QTRY_COMPARE(m_form->dirPath(), QDir::toNativeSeparators(folder()));
     QCOMPARE(fileNames(), QStringList({ "a.gif", "c.gif", "e.gif" }));

@@ -153,6 +153,17 @@ export HOME="$run/home"
 export WINEPREFIX="$run/prefix"
 export WINEPATH="$windows_dirs"
 export QT_PLUGIN_PATH="Z:$plugins"
+# Qt drawing off screen on Windows reads its fonts from one folder, not from
+# the system: give it Wine's own, the ones a Windows program sees here.
+if [ -z "${QT_QPA_FONTDIR:-}" ] && [ -d /usr/share/wine/fonts ]; then
+  export QT_QPA_FONTDIR=Z:/usr/share/wine/fonts
+fi
+# Wine hands a Windows program none of this system's QT_ variables (a Linux
+# Qt's settings would mislead a Windows Qt) unless each comes prefixed with
+# WINE: the tests' platform, screen and scaling settings would be lost.
+for name in $(env | sed -n 's/^\(QT_[A-Za-z0-9_]*\)=.*/\1/p'); do
+  eval "export WINE$name=\"\$$name\""
+done
 program=$1
 shift
 log=""
