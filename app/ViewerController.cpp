@@ -627,6 +627,8 @@ void ViewerController::SaveShownFrame()
 {
     if (!m_model.gifReadable())
         return;
+    // The save box is modal: the key must not reach the list once it closes.
+    m_model.consumeKey();
     const QString gif = m_model.gifPath();
     const QFileInfo info(gif);
     const QString folder = gif.left(gif.size() - info.fileName().size());

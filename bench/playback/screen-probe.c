@@ -13,6 +13,10 @@
  *       for each colour: types KEYSYM (XTEST, as xdotool does), waits for the
  *       pixel at X,Y to take that colour and prints the wait in ms (-1 after 3 s),
  *       then lets PERIOD_MS pass from the key before the next one
+ *   screen-probe step X Y W H PERIOD_MS KEYSYM COUNT
+ *       COUNT times: types KEYSYM, waits for the WxH block at X,Y to change
+ *       and prints the wait in ms (-1 after 3 s), then lets PERIOD_MS pass
+ *       from the key before the next one
  *   screen-probe find RRGGBB
  *       prints the centre of the area of that colour, or fails
  */
@@ -176,6 +180,42 @@ static int switchColours(
     return 0;
 }
 
+static int step(int x, int y, int w, int h, double period, const char *keyName, int count)
+{
+    const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(keyName));
+    if (!key) {
+        fprintf(stderr, "unknown key %s\n", keyName);
+        return 2;
+    }
+    for (int n = 0; n < count; ++n) {
+        XSync(display, False);
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+        }
+        XDamageSubtract(display, damage, None, None);
+        const unsigned long long before = blockHash(x, y, w, h);
+        const double start = nowMs();
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XFlush(display);
+        const double deadline = start + 3000;
+        double took = -1;
+        for (;;) {
+            if (blockHash(x, y, w, h) != before) {
+                took = nowMs() - start;
+                break;
+            }
+            if (!waitDamage(deadline))
+                break;
+        }
+        printf("%.3f\n", took);
+        fflush(stdout);
+        sleepUntil(start + period);
+    }
+    return 0;
+}
+
 static int find(const char *colour)
 {
     const unsigned long wanted = strtoul(colour, NULL, 16);
@@ -226,6 +266,9 @@ int main(int argc, char **argv)
     if (strcmp(argv[1], "switch") == 0 && argc >= 6)
         return switchColours(
             atoi(argv[2]), atoi(argv[3]), atof(argv[4]), argv[5], argc - 6, argv + 6);
+    if (strcmp(argv[1], "step") == 0 && argc == 9)
+        return step(atoi(argv[2]), atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atof(argv[6]),
+            argv[7], atoi(argv[8]));
     if (strcmp(argv[1], "find") == 0)
         return find(argv[2]);
     fprintf(stderr, "unknown command %s\n", argv[1]);

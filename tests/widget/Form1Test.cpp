@@ -79,6 +79,7 @@ private slots:
     void keyPreviewReportsCodeAndShiftOnce_data();
     void keyPreviewReportsCodeAndShiftOnce();
     void previewedKeyStillReachesTheFocusedControl();
+    void consumedKeyGoesNoFurther();
     void heldKeyIsPreviewedOnce();
     void fileListKeysFollowThePreview_data();
     void fileListKeysFollowThePreview();
@@ -706,6 +707,33 @@ void Form1Test::previewedKeyStillReachesTheFocusedControl()
     QTest::keyClick(text1, Qt::Key_X);
     QCOMPARE(m_events.calls.last(), QStringLiteral("form1KeyDown(88,0)"));
     QCOMPARE(m_form->text1(), QStringLiteral("xbc"));
+}
+
+// A key the preview takes reaches neither the focused control nor the file
+// list's own key-down; the path box's focus is told apart from the others'.
+void Form1Test::consumedKeyGoesNoFurther()
+{
+    auto *text1 = m_form->findChild<QLineEdit *>(QStringLiteral("Text1"));
+    m_form->setText1(QStringLiteral("abc"));
+    text1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), text1);
+    QVERIFY(m_form->pathBoxHasFocus());
+    text1->setCursorPosition(3);
+    m_events.onEvent = [&](const QString &call) {
+        if (call == QStringLiteral("form1KeyDown(32,0)"))
+            m_form->consumeKey();
+    };
+    QTest::keyClick(text1, Qt::Key_Space);
+    QTest::keyClick(text1, Qt::Key_X);
+    QCOMPARE(m_form->text1(), QStringLiteral("abcx"));
+
+    QWidget *file1 = control(QStringLiteral("File1"));
+    file1->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), file1);
+    QVERIFY(!m_form->pathBoxHasFocus());
+    m_events.calls.clear();
+    QTest::keyClick(file1, Qt::Key_Space);
+    QCOMPARE(m_events.calls, QStringList { "form1KeyDown(32,0)" });
 }
 
 void Form1Test::heldKeyIsPreviewedOnce()
