@@ -580,10 +580,12 @@ int GifDecoder::countImages(const std::string &path)
                 break;
             GifFreeSavedImages(gif);
             gif->ImageCount = 0;
-            ++count;
             reading = DGifGetCode(gif, &size, &block) != GIF_ERROR;
             while (reading && block)
                 reading = DGifGetCodeNext(gif, &block) != GIF_ERROR;
+            // An image cut short is not played, except a first one.
+            if (reading || count == 0)
+                ++count;
         } else if (type == EXTENSION_RECORD_TYPE) {
             reading = DGifGetExtension(gif, &size, &block) != GIF_ERROR;
             while (reading && block)

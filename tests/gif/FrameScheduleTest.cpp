@@ -30,7 +30,7 @@ const int Frames = 10;
 const auto Delay = 20ms;
 
 // Ten frames of 20 ms, each a colour of its own, forever or the passes given.
-bool writeAnimation(const QString &path, int loops = 0)
+bool writeAnimation(const QString &path, int loops = 0, int delay = 2)
 {
     std::vector<Rgb> colours;
     for (int i = 0; i < Frames; ++i)
@@ -43,7 +43,7 @@ bool writeAnimation(const QString &path, int loops = 0)
         image.width = image.height = 8;
         image.indices = GifWriter::fill(8, 8, std::uint8_t(i));
         image.control = true;
-        image.delay = 2;
+        image.delay = delay;
         writer.addImage(image);
     }
     return writer.save(QFile::encodeName(path).toStdString());
@@ -146,7 +146,7 @@ private slots:
     void endedGifPlaysAgainFromItsStart();
 
 private:
-    void start(bool paintsAhead, int loops = 0);
+    void start(bool paintsAhead, int loops = 0, int delay = 2);
     const Call &lastPresent() const;
     bool runUntil(TimePoint end);
 
@@ -171,10 +171,10 @@ void FrameScheduleTest::cleanup()
     m_presenter = nullptr;
 }
 
-void FrameScheduleTest::start(bool paintsAhead, int loops)
+void FrameScheduleTest::start(bool paintsAhead, int loops, int delay)
 {
     const QString path = m_dir.filePath(QStringLiteral("beat.gif"));
-    QVERIFY(writeAnimation(path, loops));
+    QVERIFY(writeAnimation(path, loops, delay));
     m_presenter = new RecordingPresenter(paintsAhead, *m_clock, *m_schedule);
     QCOMPARE(
         m_schedule->load(QFile::encodeName(path).toStdString()), vimbrel::GifDecoder::Status::Ok);
@@ -307,21 +307,29 @@ void FrameScheduleTest::speedScalesEveryDelay_data()
 {
     QTest::addColumn<bool>("paintsAhead");
     QTest::addColumn<double>("speed");
-    QTest::newRow("shared store, x2") << false << 2.0;
-    QTest::newRow("surface, x4") << true << 4.0;
-    QTest::newRow("shared store, x1/4") << false << 0.25;
-    QTest::newRow("surface, x1/2") << true << 0.5;
+    QTest::addColumn<int>("delay"); // hundredths, in the file
+    QTest::addColumn<int>("beat"); // ms, once the speed applies
+    QTest::newRow("shared store, x2") << false << 2.0 << 2 << 10;
+    QTest::newRow("surface, x4") << true << 4.0 << 2 << 5;
+    QTest::newRow("shared store, x1/4") << false << 0.25 << 2 << 80;
+    QTest::newRow("surface, x1/2") << true << 0.5 << 2 << 40;
+    // Raised to 100 ms as browsers do, then sped up.
+    QTest::newRow("no delay, x2") << false << 2.0 << 0 << 50;
+    QTest::newRow("one hundredth, x4") << true << 4.0 << 1 << 25;
 }
 
 void FrameScheduleTest::speedScalesEveryDelay()
 {
     QFETCH(bool, paintsAhead);
     QFETCH(double, speed);
-    start(paintsAhead);
+    QFETCH(int, delay);
+    QFETCH(int, beat);
+    start(paintsAhead, 0, delay);
     QVERIFY(runUntil(m_clock->now() + 2 * Delay));
     const TimePoint changed = m_clock->now();
     m_schedule->setSpeed(speed);
-    const auto interval = std::chrono::duration_cast<TimePoint::duration>(Delay / speed);
+    const auto interval = TimePoint::duration(std::chrono::milliseconds(beat));
+    const auto own = std::chrono::duration_cast<TimePoint::duration>(interval * speed);
     QVERIFY(runUntil(changed + 12 * interval));
 
     const QList<Call> presents = m_presenter->presentsBetween(changed, changed + 12 * interval);
@@ -333,10 +341,10 @@ void FrameScheduleTest::speedScalesEveryDelay()
     // Back at x1, the beat is the GIF's own again.
     m_schedule->setSpeed(1.0);
     const TimePoint normal = m_clock->now();
-    QVERIFY(runUntil(normal + 4 * Delay));
-    const QList<Call> after = m_presenter->presentsBetween(normal, normal + 4 * Delay);
+    QVERIFY(runUntil(normal + 4 * own));
+    const QList<Call> after = m_presenter->presentsBetween(normal, normal + 4 * own);
     QVERIFY(after.size() >= 3);
-    QCOMPARE(after.last().at - after[after.size() - 2].at, TimePoint::duration(Delay));
+    QCOMPARE(after.last().at - after[after.size() - 2].at, own);
 }
 
 void FrameScheduleTest::stepsPauseAndShowAtOnce_data()

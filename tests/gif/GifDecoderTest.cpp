@@ -197,6 +197,8 @@ private slots:
     void delaysAndLoops_data();
     void delaysAndLoops();
     void truncatedFilePlaysCompleteFrames();
+    void imagesAreCountedAsTheyPlay_data();
+    void imagesAreCountedAsTheyPlay();
     void deferredClearIsDecoded_data();
     void deferredClearIsDecoded();
     void wideCodeSizesAreDecoded_data();
@@ -495,6 +497,47 @@ void GifDecoderTest::truncatedFilePlaysCompleteFrames()
     QCOMPARE(decoder.openMemory(early.data(), early.size()), Status::Ok);
     QCOMPARE(canvasImage(decoder), blank(40, 40));
     QCOMPARE(decoder.decodeNext(), Status::EndOfStream);
+}
+
+void GifDecoderTest::imagesAreCountedAsTheyPlay_data()
+{
+    QTest::addColumn<int>("images");
+    QTest::addColumn<int>("cutBy"); // bytes off the end
+    QTest::addColumn<int>("counted");
+
+    QTest::newRow("three images") << 3 << 0 << 3;
+    QTest::newRow("cut in the third") << 3 << 60 << 2;
+    QTest::newRow("no image") << 0 << 0 << 1;
+}
+
+// Without decoding anything, as many frames as a pass plays.
+void GifDecoderTest::imagesAreCountedAsTheyPlay()
+{
+    QFETCH(int, images);
+    QFETCH(int, cutBy);
+    QFETCH(int, counted);
+    GifWriter writer(40, 40, Palette);
+    writer.addLoop("NETSCAPE2.0", 0);
+    for (int i = 0; i < images; ++i) {
+        GifImage image = solid(0, 0, 40, 40, 0);
+        for (std::size_t p = 0; p < image.indices.size(); ++p)
+            image.indices[p] = std::uint8_t((p * 7 + p / 3 + std::size_t(i)) % 4);
+        writer.addImage(controlled(image, 5, DISPOSE_DO_NOT));
+    }
+    std::vector<std::uint8_t> bytes = writer.finish();
+    bytes.resize(bytes.size() - std::size_t(cutBy));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("count.gif"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+    file.close();
+    const std::string name = QFile::encodeName(path).toStdString();
+
+    QCOMPARE(GifDecoder::countImages(name), counted);
+    if (images > 0)
+        QCOMPARE(int(playBytes(bytes).delays.size()), counted);
+    QCOMPARE(GifDecoder::countImages(name + ".missing"), 0);
 }
 
 void GifDecoderTest::deferredClearIsDecoded_data()
