@@ -102,6 +102,18 @@ def scenario(s, pyatspi):
         fail("the preview is not named after the second GIF:\n%s" % after)
     s.screenshot("second-gif")
 
+    # Off x1 a label tells the frame, its delay and the speed; back at x1 the
+    # tree is as it was.
+    s.key(window, "bracketleft")
+    slower = poll("a label telling the frame at half speed",
+                  lambda: (lambda t: t if t and len(status_texts(t)) == 4 else None)(tree()))
+    told = [text for text in status_texts(slower) if "/" in text]
+    if told != ["1/1 · 100 ms · ×½"]:
+        fail("at half speed the labels read %r" % status_texts(slower))
+    s.key(window, "BackSpace")
+    poll("the frame's label gone at x1",
+         lambda: (lambda t: t if t and len(status_texts(t)) == 3 else None)(tree()))
+
 
 if __name__ == "__main__":
     sys.exit(run_atspi_scenario(NAME, AccessibleSession, scenario, sys.argv))
