@@ -3,7 +3,8 @@
 """The Windows installer and the installed program, under Wine.
 
 Usage (through wine-run.sh --host, which prepares the Wine prefix and the X
-server): wine_installed.py {installer|smoke} INSTALLER VERSION ARTEFACT_FOLDER
+server): wine_installed.py {installer|smoke|portable} PACKAGE VERSION ARTEFACT_FOLDER
+(PACKAGE: the installer, or the zip for portable)
 
 installer: a silent install puts the program, its libraries, a Start-menu
 entry, the Apps & features record and the "Open with" entries in place; a
@@ -13,12 +14,16 @@ opens on a folder of GIFs, plays the preview, answers F1, Delete (the trash
 refused under Wine, then Annuler keeps the file), F2 and Alt+F4 with its
 farewell, stores its settings in the user's profile and reads them back on
 the next start.
+portable: the zip holds the installed files less the uninstaller, in one
+folder; unpacked under a name with a blank and accented letters, the program
+there starts on a folder of GIFs, plays it, answers F1 and Alt+F4.
 """
 
 import os
 import subprocess
 import sys
 import time
+import zipfile
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -55,9 +60,12 @@ class WineSession(Session):
 
     def environment(self):
         env = dict(os.environ)
-        # The installed program must find its libraries by itself.
+        # The installed program must find its libraries by itself, and run
+        # with none of the test programs' Qt settings (WINEQT_ ones reach it).
         env.pop("WINEPATH", None)
-        env.pop("QT_PLUGIN_PATH", None)
+        for name in list(env):
+            if name.startswith(("QT_", "WINEQT_")):
+                del env[name]
         env["DISPLAY"] = self.display
         return env
 
@@ -139,8 +147,8 @@ class WineSession(Session):
         # first one returns at once.
         self.settle()
 
-    def start_installed(self, arguments=()):
-        program = self.unix_path(PROGRAM_FOLDER + r"\vimbrel.exe")
+    def start_installed(self, arguments=(), folder=PROGRAM_FOLDER):
+        program = self.unix_path(folder + r"\vimbrel.exe")
         self.program = subprocess.Popen(
             ["wine", program] + list(arguments), cwd=self.home, env=self.environment(),
             stdin=subprocess.DEVNULL, stdout=self._log("vimbrel"), stderr=subprocess.STDOUT)
@@ -291,12 +299,34 @@ def smoke(s, version):
     close_and_say_farewell(s, window)
 
 
-SCENARIOS = {"installer": installer, "smoke": smoke}
+def portable(s, version):
+    top = "Vimbrel-%s-win64" % version
+    with zipfile.ZipFile(s.exe) as archive:
+        names = sorted(name[len(top) + 1:] for name in archive.namelist()
+                       if not name.endswith("/"))
+        check(all(name.startswith(top + "/") for name in archive.namelist()),
+              "the zip's files are not all in its folder %s: %s" % (top, archive.namelist()))
+        expected = sorted(name for name in INSTALLED_FILES if name != "Uninstall.exe")
+        check(names == expected, "the zip holds %s, expected %s" % (names, expected))
+        place = r"C:\Mes outils à moi"
+        archive.extractall(s.unix_path(place))
+    s.add_gifs({"anim.gif": "magenta-cyan.gif", "blue.gif": "blue.gif"})
+
+    s.start_installed([s.windows_path(s.folder)], folder=place + "\\" + top)
+    window = s.wait_window(CAPTION, timeout=WAIT * 4)
+    wait_preview(s, MAGENTA, "frame-1")
+    wait_preview(s, CYAN, "frame-2")
+    box = press_and_wait_box(s, window, "F1", HELP_TITLE)
+    answer_box(s, box, "Return")
+    close_and_say_farewell(s, window)
+
+
+SCENARIOS = {"installer": installer, "smoke": smoke, "portable": portable}
 
 
 def main(argv):
     if len(argv) != 5 or argv[1] not in SCENARIOS:
-        print("usage: %s {%s} INSTALLER VERSION ARTEFACT_FOLDER"
+        print("usage: %s {%s} PACKAGE VERSION ARTEFACT_FOLDER"
               % (argv[0], "|".join(SCENARIOS)), file=sys.stderr)
         return 2
     name, installer_path, version, artifacts = argv[1:]
