@@ -73,6 +73,10 @@ stage 1 "system packages"
 stage 2 "Qt for MinGW"
 cached=$cache/qt6-mingw
 mkdir -p "$cache"
+# Builds of other clones share the cache: one at a time unpacks or builds
+# into it, where two at once would undo each other's files.
+exec 8>"$cache/lock"
+flock 8
 if [ -n "${VIMBREL_QT_MINGW:-}" ]; then
   given=$VIMBREL_QT_MINGW
   if [ ! -e "$given" ]; then
@@ -93,6 +97,7 @@ else
   sh "$repo/scripts/windows/build-qt.sh" "$cache" "$toolchain" "$jobs"
   qt=$cached
 fi
+exec 8>&-
 echo "   Qt for MinGW: $qt"
 
 stage 3 "configure $build"
