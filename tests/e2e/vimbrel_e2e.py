@@ -441,6 +441,21 @@ def frame_control(s):
     check(all(row == want * GIF_SIZE for row in rows),
           "the PNG does not hold frame %d's colour %s" % (held + 1, colours[held]))
 
+    # The same name again: the box asks before replacing; No leaves the file.
+    with open(saved, "wb") as out:
+        out.write(b"kept")
+    s.key(window, "ctrl+s")
+    box = s.wait_window("Enregistrer l'image")
+    s.key(box, "Return")
+    question = poll("a question before replacing " + saved,
+                    lambda: ([w for w in s.program_windows() if w not in (window, box)]
+                             or [None])[0])
+    s.screenshot("replace-question")
+    answer_box(s, question, "Escape")
+    answer_box(s, box, "Escape")
+    with open(saved, "rb") as source:
+        check(source.read() == b"kept", "the saved frame was replaced without asking")
+
     s.key(window, "space")
     wait_preview(s, window, colours[following], "playing-again")
     quit_by_menu(s, window)
