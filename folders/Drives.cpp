@@ -4,42 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStorageInfo>
 
-#include <algorithm>
-
-namespace {
-
-bool lessIgnoringCase(const QString &a, const QString &b)
-{
-    return a.compare(b, Qt::CaseInsensitive) < 0;
-}
-
-} // namespace
-
-QStringList Drives::mounted()
-{
-    QStringList drives = fixedDrives();
-    QStringList others;
-    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
-    for (const QStorageInfo &volume : volumes) {
-        if (!volume.isValid() || !volume.isReady())
-            continue;
-        const QString root = QDir::cleanPath(volume.rootPath());
-        if (!isUserVolume(volume.fileSystemType(), root))
-            continue;
-        // A volume this user cannot open (another user's removable medium)
-        // could only be picked to fail; it is not offered.
-        const QFileInfo mountPoint(root);
-        if (!mountPoint.isReadable() || !mountPoint.isExecutable())
-            continue;
-        const QString drive = normalise(root);
-        if (!drives.contains(drive, pathCase()) && !others.contains(drive, pathCase()))
-            others << drive;
-    }
-    std::sort(others.begin(), others.end(), lessIgnoringCase);
-    return drives + others;
-}
+// What both systems share: which drive holds a path, and whether a drive can
+// be read now.
 
 QString Drives::driveOf(const QString &path, const QStringList &drives)
 {

@@ -3,6 +3,10 @@
 #include "Drives.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <algorithm>
 
 // Drives on Unix: the root first, then the real file systems. Pseudo file
 // systems (proc, sysfs, tmpfs, cgroup...), container layers and the system's
@@ -67,11 +71,36 @@ bool isUnder(const QString &path, const QString &folder)
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == u'/');
 }
 
+bool lessIgnoringCase(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
 } // namespace
 
-QStringList Drives::fixedDrives()
+QStringList Drives::mounted()
 {
-    return { QStringLiteral("/") };
+    // The root is there whatever is mounted.
+    QStringList drives = { QStringLiteral("/") };
+    QStringList others;
+    const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
+    for (const QStorageInfo &volume : volumes) {
+        if (!volume.isValid() || !volume.isReady())
+            continue;
+        const QString root = QDir::cleanPath(volume.rootPath());
+        if (!isUserVolume(volume.fileSystemType(), root))
+            continue;
+        // A volume this user cannot open (another user's removable medium)
+        // could only be picked to fail; it is not offered.
+        const QFileInfo mountPoint(root);
+        if (!mountPoint.isReadable() || !mountPoint.isExecutable())
+            continue;
+        const QString drive = normalise(root);
+        if (!drives.contains(drive, pathCase()) && !others.contains(drive, pathCase()))
+            others << drive;
+    }
+    std::sort(others.begin(), others.end(), lessIgnoringCase);
+    return drives + others;
 }
 
 Qt::CaseSensitivity Drives::pathCase()

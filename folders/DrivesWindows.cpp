@@ -4,11 +4,21 @@
 
 #include <QDir>
 
-// Drives on Windows: every ready volume the user can open, by its letter.
+#include <windows.h>
 
-QStringList Drives::fixedDrives()
+// Drives on Windows: the letters the system has, whether a medium is in them
+// or not, as Explorer shows them; a drive that cannot be read is found out
+// when it is chosen.
+
+QStringList Drives::mounted()
 {
-    return {};
+    QStringList drives;
+    const DWORD letters = GetLogicalDrives();
+    for (int i = 0; i < 26; ++i) {
+        if (letters & (DWORD(1) << i))
+            drives << QChar(u'A' + i) + QStringLiteral(":\\");
+    }
+    return drives;
 }
 
 Qt::CaseSensitivity Drives::pathCase()
@@ -16,16 +26,11 @@ Qt::CaseSensitivity Drives::pathCase()
     return Qt::CaseInsensitive;
 }
 
-bool Drives::isUserVolume(const QByteArray &, const QString &)
-{
-    return true;
-}
-
 QString Drives::normalise(const QString &drive)
 {
     const QString path = QDir::cleanPath(QDir::fromNativeSeparators(drive.trimmed()));
-    // The classic drive text: a lower-case letter, a colon and a backslash.
+    // A drive alone ("c:", "c:/") is written as the system writes its roots.
     if (path.size() >= 2 && path.at(1) == u':' && (path.size() == 2 || path == path.left(2) + u'/'))
-        return path.left(1).toLower() + QStringLiteral(":\\");
+        return path.left(1).toUpper() + QStringLiteral(":\\");
     return QDir::toNativeSeparators(path);
 }

@@ -7,6 +7,7 @@
 #include "Failure.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using FolderReading::NameCollector;
 
@@ -29,10 +30,10 @@ QString FolderReader::cleanPath(const QString &path)
 {
     if (path.isEmpty())
         return QString();
-    QString absolute = QDir::fromNativeSeparators(path);
-    if (QDir::isRelativePath(absolute))
-        absolute = QDir::currentPath() + u'/' + absolute;
-    return QDir::cleanPath(absolute);
+    // The system's own reading of a path that is not whole: relative to the
+    // current folder, and on Windows a root without its drive ("\gifs") or
+    // a drive without its root ("d:gifs").
+    return QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(path)).absoluteFilePath());
 }
 
 FolderNames FolderNames::sorted(const QStringList &names)

@@ -6,33 +6,65 @@
 #include "ImageNames.h"
 
 #include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
 
-// Folders read through Qt, whose iterator takes the name and the attributes
-// from one FindNextFile record.
+#include <windows.h>
+
+// Folders read with FindFirstFileEx, whose record of each entry holds its name
+// and attributes: hidden and system entries are left out as Explorer leaves
+// them out, and a link to a folder (a junction or a symbolic link) carries
+// the folder attribute of what it points at.
+namespace {
+
+// Beyond MAX_PATH only the \\?\ form reaches the folder.
+std::wstring searchPattern(const QString &cleanPath)
+{
+    QString native = QDir::toNativeSeparators(cleanPath);
+    if (!native.endsWith(u'\\'))
+        native += u'\\';
+    if (native.size() >= MAX_PATH - 12) {
+        if (native.startsWith(QLatin1String("\\\\")))
+            native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
+        else
+            native.prepend(QLatin1String("\\\\?\\"));
+    }
+    return (native + u'*').toStdWString();
+}
+
+} // namespace
+
 void FolderReading::readEntries(const QString &cleanPath, FolderReader::Kind kind,
     const QString &shownPath, NameCollector &wanted, NameCollector *gifs, Ticker &tick)
 {
-    const QFileInfo folder(cleanPath);
-    if (!folder.isDir())
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileExW(searchPattern(cleanPath).c_str(), FindExInfoBasic, &entry,
+        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
+            throwAccessError(shownPath);
+        // The root of an empty drive has no "." entry to find.
+        const DWORD attributes = GetFileAttributesW(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(cleanPath).utf16()));
+        if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES
+            && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+        // Missing, a file, or a drive with no medium.
         throw Failure::pathNotFound(shownPath);
-    if (!folder.isReadable())
-        throwAccessError(shownPath);
+    }
     const bool subFolders = kind == FolderReader::SubFolders;
-    QDirIterator it(
-        cleanPath, subFolders ? QDir::Dirs | QDir::NoDotAndDotDot | QDir::Files : QDir::Files);
-    while (it.hasNext()) {
-        it.next();
+    do {
         tick();
-        const QString name = it.fileName();
-        if (ImageNames::isHidden(name))
+        if (entry.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
             continue;
-        const bool gif = ImageNames::matchesPattern(name);
-        const bool isFolder = it.fileInfo().isDir();
+        const QStringView name(reinterpret_cast<const char16_t *>(entry.cFileName));
+        if (name == u"." || name == u".." || ImageNames::isHidden(name))
+            continue;
+        const bool isFolder = entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        const bool gif = !isFolder && ImageNames::matchesPattern(name);
         if (subFolders ? isFolder : gif)
             wanted.add(name);
-        else if (gifs && gif && !isFolder)
+        else if (gifs && gif)
             gifs->add(name);
-    }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
 }

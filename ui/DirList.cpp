@@ -3,6 +3,7 @@
 #include "DirList.h"
 
 #include "BusyCursor.h"
+#include "Drives.h"
 #include "Failure.h"
 #include "FolderReader.h"
 #include "PendingGifs.h"
@@ -90,8 +91,9 @@ QStringList ancestorsOf(const QString &cleanPath)
 
 QString entryText(const QString &folder)
 {
+    // A root is shown as the drive list shows its drive.
     if (QDir(folder).isRoot())
-        return QDir::toNativeSeparators(folder);
+        return Drives::normalise(folder);
     return folder.mid(folder.lastIndexOf(u'/') + 1);
 }
 

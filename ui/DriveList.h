@@ -4,9 +4,9 @@
 
 #include <QComboBox>
 
-// The drive list: the mounted volumes a user would pick, the root first, then
-// real file systems (no pseudo file systems). A drive's text is its mount
-// point's path ("c:\" style roots on Windows).
+// The drive list: the drives a user would pick, as Drives::mounted gives
+// them. A drive's text is its mount point's path on Unix ("/", "/media/usb"),
+// its letter on Windows ("C:\").
 class DriveList : public QComboBox
 {
     Q_OBJECT

@@ -9,7 +9,30 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace ListsFixture;
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Links are made only where the system lets any user make them.
+bool linksAreMade()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return true;
+#endif
+}
+
+} // namespace
 
 class DirListTest : public QObject
 {
@@ -35,6 +58,7 @@ private:
     QString folder() const { return m_sandbox->path(); }
     QStringList texts() const;
     QStringList ancestorTexts(const QString &path) const;
+    QStringList currentSubFolders() const;
     void showList();
 
     std::unique_ptr<QTemporaryDir> m_sandbox;
@@ -51,11 +75,25 @@ void DirListTest::init()
         QVERIFY(makeFolder(current + u'/' + QLatin1String(name)));
     QVERIFY(makeFolder(current + QStringLiteral("/alpha/inner")));
     QVERIFY(makeFile(current + QStringLiteral("/file.gif")));
-    // A link to a folder is a folder to open; links to a file or to nothing are not.
-    QVERIFY(QFile::link(current + QStringLiteral("/alpha"), current + QStringLiteral("/link")));
-    QVERIFY(
-        QFile::link(current + QStringLiteral("/file.gif"), current + QStringLiteral("/filelink")));
-    QVERIFY(QFile::link(current + QStringLiteral("/gone"), current + QStringLiteral("/dangling")));
+    if (linksAreMade()) {
+        // A link to a folder is a folder to open; links to a file or to nothing are not.
+        QVERIFY(QFile::link(current + QStringLiteral("/alpha"), current + QStringLiteral("/link")));
+        QVERIFY(QFile::link(
+            current + QStringLiteral("/file.gif"), current + QStringLiteral("/filelink")));
+        QVERIFY(
+            QFile::link(current + QStringLiteral("/gone"), current + QStringLiteral("/dangling")));
+    }
+#ifdef Q_OS_WIN
+    // What Explorer hides is hidden here too, whatever the name.
+    for (const char *name : { "marqué caché", "marqué système" }) {
+        const QString hidden = current + u'/' + QString::fromUtf8(name);
+        QVERIFY(makeFolder(hidden));
+        const DWORD attribute
+            = QByteArray(name).contains("cach") ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_SYSTEM;
+        QVERIFY(SetFileAttributesW(reinterpret_cast<const wchar_t *>(native(hidden).utf16()),
+            FILE_ATTRIBUTE_DIRECTORY | attribute));
+    }
+#endif
 
     m_list = std::make_unique<DirList>();
     m_list->setPath(current);
@@ -77,11 +115,24 @@ QStringList DirListTest::texts() const
     return result;
 }
 
+// The root as the drive list writes it, then one entry per folder down.
 QStringList DirListTest::ancestorTexts(const QString &path) const
 {
-    QStringList result = path.split(u'/', Qt::SkipEmptyParts);
+    QStringList result = QDir::fromNativeSeparators(path).split(u'/', Qt::SkipEmptyParts);
+#ifdef Q_OS_WIN
+    result.first() = result.first().toUpper() + u'\\';
+#else
     result.prepend(QStringLiteral("/"));
+#endif
     return result;
+}
+
+// The sub-folders of the fixture's current folder, in list order.
+QStringList DirListTest::currentSubFolders() const
+{
+    if (linksAreMade())
+        return { "alpha", "Beta", "beta2", "link", "Zeta" };
+    return { "alpha", "Beta", "beta2", "Zeta" };
 }
 
 void DirListTest::showList()
@@ -95,8 +146,8 @@ void DirListTest::showsAncestorsThenSubFolders()
 {
     const QString current = folder() + QStringLiteral("/top/current");
     const QStringList ancestors = ancestorTexts(current);
-    QCOMPARE(texts(), ancestors + QStringList({ "alpha", "Beta", "beta2", "link", "Zeta" }));
-    QCOMPARE(m_list->path(), current);
+    QCOMPARE(texts(), ancestors + currentSubFolders());
+    QCOMPARE(m_list->path(), native(current));
     QCOMPARE(m_list->currentRow(), ancestors.size() - 1);
     QVERIFY(m_list->currentItem()->isSelected());
     QCOMPARE(m_changes->count(), 0);
@@ -105,23 +156,43 @@ void DirListTest::showsAncestorsThenSubFolders()
 void DirListTest::rootShowsItsSubFolders_data()
 {
     QTest::addColumn<QString>("given");
-    QTest::newRow("root") << "/";
-    QTest::newRow("root doubled") << "///";
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("aFolderThere");
+#ifdef Q_OS_WIN
+    const QString drive = homeDrive();
+    const QString windows = QStringLiteral("Windows");
+    QTest::newRow("drive root") << drive << drive << windows;
+    QTest::newRow("drive letter alone") << drive.left(2).toLower() << drive << windows;
+    QTest::newRow("separator doubled") << drive + u'\\' << drive << windows;
+    // Without its letter a root is the current drive's.
+    const QString currentDrive = QDir::currentPath().left(1).toUpper() + QStringLiteral(":\\");
+    QTest::newRow("root without its drive") << "\\" << currentDrive << QString();
+#else
+    QTest::newRow("root") << "/"
+                          << "/"
+                          << "usr";
+    QTest::newRow("root doubled") << "///"
+                                  << "/"
+                                  << "usr";
+#endif
 }
 
 void DirListTest::rootShowsItsSubFolders()
 {
     QFETCH(QString, given);
+    QFETCH(QString, root);
+    QFETCH(QString, aFolderThere);
     // A list with no visit yet: the root alone leads to the root.
     DirList list;
     list.setPath(given);
-    QCOMPARE(list.path(), QStringLiteral("/"));
-    QCOMPARE(list.item(0)->text(), QStringLiteral("/"));
+    QCOMPARE(list.path(), root);
+    QCOMPARE(list.item(0)->text(), root);
     QCOMPARE(list.currentRow(), 0);
     QStringList entries;
     for (int row = 1; row < list.count(); ++row)
         entries << list.item(row)->text();
-    QVERIFY(entries.contains(QStringLiteral("usr")));
+    if (!aFolderThere.isEmpty())
+        QVERIFY(entries.contains(aFolderThere, Qt::CaseInsensitive));
     QVERIFY(!entries.contains(QStringLiteral(".")));
     QVERIFY(!entries.contains(QStringLiteral("..")));
     for (int i = 1; i < entries.size(); ++i)
@@ -139,6 +210,10 @@ void DirListTest::setPathNormalises_data()
                                         << "%1/top/current";
     QTest::newRow("dot segments") << "%1/top/./current/alpha/.."
                                   << "%1/top/current";
+#ifdef Q_OS_WIN
+    QTest::newRow("backslashes") << "%1\\top\\current\\"
+                                 << "%1/top/current";
+#endif
 }
 
 void DirListTest::setPathNormalises()
@@ -146,7 +221,7 @@ void DirListTest::setPathNormalises()
     QFETCH(QString, given);
     QFETCH(QString, expected);
     m_list->setPath(given.arg(folder()));
-    QCOMPARE(m_list->path(), expected.arg(folder()));
+    QCOMPARE(m_list->path(), native(expected.arg(folder())));
     QCOMPARE(m_changes->count(), 0);
 }
 
@@ -159,12 +234,12 @@ void DirListTest::opensAnEntry_data()
         const char *how = byKey ? "Enter on " : "double-click on ";
         QTest::addRow("%ssub-folder", how) << byKey << "alpha"
                                            << "%1/top/current/alpha";
-        QTest::addRow("%slinked sub-folder", how) << byKey << "link"
-                                                  << "%1/top/current/link";
+        if (linksAreMade())
+            QTest::addRow("%slinked sub-folder", how) << byKey << "link"
+                                                      << "%1/top/current/link";
         QTest::addRow("%sparent", how) << byKey << "top"
                                        << "%1/top";
-        QTest::addRow("%sroot", how) << byKey << "/"
-                                     << "/";
+        QTest::addRow("%sroot", how) << byKey << homeDrive() << homeDrive();
     }
 }
 
@@ -190,7 +265,8 @@ void DirListTest::opensAnEntry()
             m_list->viewport(), Qt::LeftButton, {}, m_list->visualItemRect(item).center());
     }
 
-    const QString target = expected.arg(folder());
+    const QString target
+        = native(expected.contains(QLatin1String("%1")) ? expected.arg(folder()) : expected);
     QCOMPARE(m_changes->count(), 1);
     QCOMPARE(pathAtSignal, target);
     QCOMPARE(m_list->path(), target);
@@ -221,7 +297,7 @@ void DirListTest::movingRewritesEveryRow()
         { current + QStringLiteral("/alpha"), { "inner" } },
         { current + QStringLiteral("/alpha/inner"), {} },
         { many, manyNames },
-        { current, { "alpha", "Beta", "beta2", "link", "Zeta" } },
+        { current, currentSubFolders() },
     };
     for (const auto &move : moves) {
         m_list->setPath(move.path);
@@ -243,7 +319,7 @@ void DirListTest::openingAFolderGoneSinceStays()
     m_list->setFocus();
     QTest::keyClick(m_list.get(), Qt::Key_Return);
     QCOMPARE(m_changes->count(), 0);
-    QCOMPARE(m_list->path(), folder() + QStringLiteral("/top/current"));
+    QCOMPARE(m_list->path(), native(folder() + QStringLiteral("/top/current")));
     QCOMPARE(texts(), before);
     QCOMPARE(failures.count(), 1);
     QCOMPARE(failures.at(0).at(0).toInt(), int(Failure::PathNotFound));
@@ -256,7 +332,8 @@ void DirListTest::setPathFailureChangesNothing_data()
     PathFailures::addColumns();
     PathFailures::addNotFound("missing", QStringLiteral("top/missing"));
     PathFailures::addNotFound("a file", QStringLiteral("top/current/file.gif"));
-    PathFailures::addNotFound("dangling link", QStringLiteral("top/current/dangling"));
+    if (linksAreMade())
+        PathFailures::addNotFound("dangling link", QStringLiteral("top/current/dangling"));
     PathFailures::addUnreadable("unreadable", QStringLiteral("closed"));
 }
 
@@ -277,7 +354,7 @@ void DirListTest::setPathFailureChangesNothing()
         PathFailures::expectRefusal(
             folder() + u'/' + relative, [this](const QString &target) { m_list->setPath(target); });
     }
-    QCOMPARE(m_list->path(), folder() + QStringLiteral("/top/current"));
+    QCOMPARE(m_list->path(), native(folder() + QStringLiteral("/top/current")));
     QCOMPARE(texts(), before);
     QCOMPARE(m_list->currentRow(), row);
     QCOMPARE(m_changes->count(), 0);

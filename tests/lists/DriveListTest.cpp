@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace ListsFixture;
 
 class DriveListTest : public QObject
@@ -21,6 +25,7 @@ private slots:
     void keepsOnlyVolumesAUserBrowses_data();
     void keepsOnlyVolumesAUserBrowses();
     void listsTheRootFirstAndOnlyRealFileSystems();
+    void listsEveryDriveLetterAsTheSystemWritesIt();
     void setDriveSelectsWithoutSignal_data();
     void setDriveSelectsWithoutSignal();
     void setDriveRejectsWhatIsNoDrive_data();
@@ -61,14 +66,21 @@ void DriveListTest::keepsOnlyVolumesAUserBrowses_data()
 
 void DriveListTest::keepsOnlyVolumesAUserBrowses()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Mount points and file system types are Unix facts: Windows has drive letters");
+#else
     QFETCH(QByteArray, type);
     QFETCH(QString, mountPoint);
     QFETCH(bool, kept);
     QCOMPARE(Drives::isUserVolume(type, mountPoint), kept);
+#endif
 }
 
 void DriveListTest::listsTheRootFirstAndOnlyRealFileSystems()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Mount points and pseudo file systems are Unix facts: Windows has drive letters");
+#endif
     const DriveList drives;
     QVERIFY(drives.count() >= 1);
     QCOMPARE(drives.itemText(0), QStringLiteral("/"));
@@ -92,11 +104,48 @@ void DriveListTest::listsTheRootFirstAndOnlyRealFileSystems()
     QVERIFY(!seen.contains(QStringLiteral("/dev")));
 }
 
+// Every letter the system has, a medium in it or not, in letter order and
+// written as the system writes its roots.
+void DriveListTest::listsEveryDriveLetterAsTheSystemWritesIt()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Drive letters are a Windows fact");
+#else
+    wchar_t buffer[26 * 4 + 1] = {};
+    const DWORD length = GetLogicalDriveStringsW(DWORD(std::size(buffer)), buffer);
+    QVERIFY(length > 0 && length < std::size(buffer));
+    // The roots one after the other, each ending in a null.
+    const QStringList roots
+        = QString::fromWCharArray(buffer, int(length)).split(QChar(0), Qt::SkipEmptyParts);
+    QStringList expected;
+    for (const QString &root : roots)
+        expected << root.toUpper();
+    expected.sort();
+    QVERIFY(expected.contains(homeDrive()));
+
+    const DriveList drives;
+    QStringList listed;
+    for (int i = 0; i < drives.count(); ++i)
+        listed << drives.itemText(i);
+    QCOMPARE(listed, expected);
+#endif
+}
+
 void DriveListTest::setDriveSelectsWithoutSignal_data()
 {
     QTest::addColumn<QString>("given");
+#ifdef Q_OS_WIN
+    // Any way a user or an old setting writes the drive of the sandbox.
+    const QString letter = homeDrive().left(1);
+    QTest::newRow("as listed") << homeDrive();
+    QTest::newRow("lower case") << letter.toLower() + QStringLiteral(":\\");
+    QTest::newRow("without separator") << letter.toLower() + QStringLiteral(":");
+    QTest::newRow("forward slash") << letter + QStringLiteral(":/");
+    QTest::newRow("separator doubled") << letter + QStringLiteral(":\\\\");
+#else
     QTest::newRow("root") << "/";
     QTest::newRow("root doubled") << "//";
+#endif
 }
 
 void DriveListTest::setDriveSelectsWithoutSignal()
@@ -105,17 +154,29 @@ void DriveListTest::setDriveSelectsWithoutSignal()
     DriveList drives;
     QSignalSpy changes(&drives, &DriveList::driveChanged);
     drives.setDrive(given);
-    QCOMPARE(drives.drive(), QStringLiteral("/"));
-    QCOMPARE(drives.currentText(), QStringLiteral("/"));
+    QCOMPARE(drives.drive(), homeDrive());
+    QCOMPARE(drives.currentText(), homeDrive());
     QCOMPARE(changes.count(), 0);
 }
 
 void DriveListTest::setDriveRejectsWhatIsNoDrive_data()
 {
     QTest::addColumn<QString>("drive");
+#ifdef Q_OS_WIN
+    QString unused;
+    const DWORD letters = GetLogicalDrives();
+    for (int i = 25; i >= 0 && unused.isEmpty(); --i) {
+        if (!(letters & (DWORD(1) << i)))
+            unused = QChar(u'A' + i) + QStringLiteral(":\\");
+    }
+    QTest::newRow("a letter the system does not have") << unused;
+    QTest::newRow("a folder, not a drive") << "%1";
+    QTest::newRow("a network share") << "\\\\nul-serveur\\partage";
+#else
     QTest::newRow("nothing mounted there") << "/no/such/mount";
     QTest::newRow("a folder, not a mount point") << "%1";
     QTest::newRow("pseudo file system") << "/proc";
+#endif
     QTest::newRow("empty") << "";
 }
 
@@ -128,7 +189,7 @@ void DriveListTest::setDriveRejectsWhatIsNoDrive()
         drive = drive.arg(sandbox->path());
 
     DriveList drives;
-    drives.setDrive(QStringLiteral("/"));
+    drives.setDrive(homeDrive());
     const int count = drives.count();
     QSignalSpy changes(&drives, &DriveList::driveChanged);
     try {
@@ -138,7 +199,7 @@ void DriveListTest::setDriveRejectsWhatIsNoDrive()
         QCOMPARE(failure.number(), int(Failure::DeviceUnavailable));
         QCOMPARE(failure.description(), QStringLiteral("Lecteur non disponible : ") + drive);
     }
-    QCOMPARE(drives.drive(), QStringLiteral("/"));
+    QCOMPARE(drives.drive(), homeDrive());
     QCOMPARE(drives.count(), count);
     QCOMPARE(changes.count(), 0);
 }
@@ -168,27 +229,28 @@ void DriveListTest::choosingADriveLeadsToItsLastFolder()
     DriveList drives;
     DirList dirs;
     const QSignalSpy changes(&drives, &DriveList::driveChanged);
+    QVERIFY(makeFolder(sandbox->path() + QStringLiteral("/other")));
     const auto chooseRoot = [&] {
-        drives.setDrive(QStringLiteral("/"));
+        drives.setDrive(homeDrive());
         dirs.setPath(drives.drive());
     };
 
     // No visit yet in this run: the drive leads to its root.
     chooseRoot();
-    QCOMPARE(dirs.path(), QStringLiteral("/"));
+    QCOMPARE(dirs.path(), homeDrive());
 
     dirs.setPath(sandbox->path() + QStringLiteral("/one"));
     dirs.setPath(visited);
-    dirs.setPath(QStringLiteral("/usr"));
+    dirs.setPath(sandbox->path() + QStringLiteral("/other"));
     dirs.setPath(visited);
     chooseRoot();
-    QCOMPARE(dirs.path(), visited);
+    QCOMPARE(dirs.path(), QDir::toNativeSeparators(visited));
     QCOMPARE(changes.count(), 0);
 
     // The last folder is gone: the drive leads to its root again.
     QVERIFY(QDir(visited).removeRecursively());
     chooseRoot();
-    QCOMPARE(dirs.path(), QStringLiteral("/"));
+    QCOMPARE(dirs.path(), homeDrive());
 }
 
 // The user's pick is a change only when it is another drive: picking the
@@ -196,14 +258,14 @@ void DriveListTest::choosingADriveLeadsToItsLastFolder()
 void DriveListTest::pickingTheChosenDriveSaysNothing()
 {
     DriveList drives;
-    drives.setDrive(QStringLiteral("/"));
+    drives.setDrive(homeDrive());
     const QSignalSpy changes(&drives, &DriveList::driveChanged);
     drives.show();
     QVERIFY(QTest::qWaitForWindowExposed(&drives));
 
-    pickAsUser(drives, QStringLiteral("/"));
+    pickAsUser(drives, homeDrive());
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(drives.drive(), QStringLiteral("/"));
+    QCOMPARE(drives.drive(), homeDrive());
 }
 
 // The change comes once the new drive is the list's, and picking the former
@@ -211,7 +273,7 @@ void DriveListTest::pickingTheChosenDriveSaysNothing()
 void DriveListTest::pickingAnotherDriveSaysSo()
 {
     DriveList drives;
-    drives.setDrive(QStringLiteral("/"));
+    drives.setDrive(homeDrive());
     if (drives.count() < 2)
         QSKIP("Only one drive here: no other to pick");
     QString driveAtSignal;
@@ -220,13 +282,13 @@ void DriveListTest::pickingAnotherDriveSaysSo()
     drives.show();
     QVERIFY(QTest::qWaitForWindowExposed(&drives));
 
-    const QString otherDrive = drives.itemText(1);
+    const QString otherDrive = drives.itemText(drives.itemText(0) == homeDrive() ? 1 : 0);
     pickAsUser(drives, otherDrive);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(driveAtSignal, otherDrive);
-    pickAsUser(drives, QStringLiteral("/"));
+    pickAsUser(drives, homeDrive());
     QCOMPARE(changes.count(), 2);
-    QCOMPARE(driveAtSignal, QStringLiteral("/"));
+    QCOMPARE(driveAtSignal, homeDrive());
 }
 
 QTEST_MAIN(DriveListTest)

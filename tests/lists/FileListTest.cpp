@@ -17,8 +17,27 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 using namespace ListsFixture;
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+#ifdef Q_OS_WIN
+const wchar_t *wide(const QString &path)
+{
+    return reinterpret_cast<const wchar_t *>(path.utf16());
+}
+#endif
+
+} // namespace
 
 class FileListTest : public QObject
 {
@@ -53,6 +72,7 @@ private slots:
     void rereadKeepsTheSelectionByName();
     void rereadOfAFolderGoneChangesNothing();
     void readingABigFolderSaysItIsStillAtIt();
+    void folderPastTheOldPathLimitIsRead();
     void namesTheSystemCannotCarryAreLeftOut();
     void followingTheDirectoryListGivesTheSameNames();
     void namesSetAsideDoNotOutliveTheEvent_data();
@@ -81,9 +101,27 @@ void FileListTest::init()
              "Été.gif", "nogif" })
         QVERIFY(makeFile(f + u'/' + QString::fromUtf8(name)));
     QVERIFY(makeFolder(f + QStringLiteral("/x.gif")));
+#ifdef Q_OS_WIN
+    // A second name of a GIF is listed like the GIF.
+    const QString linked = native(f + QStringLiteral("/link.gif"));
+    QVERIFY(CreateHardLinkW(wide(linked), wide(native(f + QStringLiteral("/b.gif"))), nullptr));
+    // What Explorer hides is hidden here too, whatever the name.
+    const struct
+    {
+        const char *name;
+        DWORD attribute;
+    } marked[]
+        = { { "caché.gif", FILE_ATTRIBUTE_HIDDEN }, { "système.gif", FILE_ATTRIBUTE_SYSTEM } };
+    for (const auto &file : marked) {
+        const QString path = native(f + u'/' + QString::fromUtf8(file.name));
+        QVERIFY(makeFile(path));
+        QVERIFY(SetFileAttributesW(wide(path), file.attribute));
+    }
+#else
     // A link to a GIF is listed like the GIF; a dangling one is not.
     QVERIFY(QFile::link(f + QStringLiteral("/b.gif"), f + QStringLiteral("/link.gif")));
     QVERIFY(QFile::link(f + QStringLiteral("/gone.gif"), f + QStringLiteral("/dangling.gif")));
+#endif
 
     m_pendingGifs = std::make_unique<PendingGifs>();
     m_list = std::make_unique<FileList>(nullptr, m_pendingGifs.get());
@@ -129,7 +167,7 @@ void FileListTest::listsOnlyTheFoldersGifsByNameIgnoringCase()
         = { "A.GIF", "b.gif", "c.Gif", "link.gif", QString::fromUtf8("Été.gif") };
     QCOMPARE(names(), expected);
     QCOMPARE(m_list->listCount(), expected.size());
-    QCOMPARE(m_list->path(), folder());
+    QCOMPARE(m_list->path(), native(folder()));
 }
 
 void FileListTest::emptyFolderGivesEmptyList()
@@ -167,8 +205,14 @@ void FileListTest::setPathNormalisesTheFolder_data()
     QTest::newRow("trailing separator") << QStringLiteral("%1/") << QStringLiteral("%1");
     QTest::newRow("doubled separators") << QStringLiteral("%1//") << QStringLiteral("%1");
     QTest::newRow("dot segments") << QStringLiteral("%1/x.gif/..") << QStringLiteral("%1");
+#ifdef Q_OS_WIN
+    QTest::newRow("backslashes") << QStringLiteral("%1\\x.gif\\..\\") << QStringLiteral("%1");
+    QTest::newRow("drive root") << homeDrive() << homeDrive();
+    QTest::newRow("drive root, forward slash") << homeDrive().left(2) + u'/' << homeDrive();
+#else
     QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/");
     QTest::newRow("root doubled") << QStringLiteral("//") << QStringLiteral("/");
+#endif
 }
 
 void FileListTest::setPathNormalisesTheFolder()
@@ -179,7 +223,7 @@ void FileListTest::setPathNormalisesTheFolder()
         return text.contains(QLatin1String("%1")) ? text.arg(folder()) : text;
     };
     m_list->setPath(withFolder(given));
-    QCOMPARE(m_list->path(), withFolder(expected));
+    QCOMPARE(m_list->path(), native(withFolder(expected)));
 }
 
 void FileListTest::setPathFailureChangesNothing_data()
@@ -208,7 +252,7 @@ void FileListTest::setPathFailureChangesNothing()
         PathFailures::expectRefusal(
             folder() + u'/' + relative, [this](const QString &target) { m_list->setPath(target); });
     }
-    QCOMPARE(m_list->path(), folder());
+    QCOMPARE(m_list->path(), native(folder()));
     QCOMPARE(m_list->listCount(), 5);
     QCOMPARE(m_list->listIndex(), 1);
     QCOMPARE(m_list->fileName(), QStringLiteral("b.gif"));
@@ -434,7 +478,7 @@ void FileListTest::refreshRereadsTheFolder()
     QCOMPARE(names(),
         QStringList({ "0.gif", "b.gif", "c.Gif", "link.gif", QString::fromUtf8("Été.gif") }));
     QCOMPARE(m_list->listIndex(), -1);
-    QCOMPARE(m_list->path(), folder());
+    QCOMPARE(m_list->path(), native(folder()));
     QCOMPARE(m_selections->count(), 0);
 }
 
@@ -522,6 +566,25 @@ void FileListTest::readingABigFolderSaysItIsStillAtIt()
     stillReadingCalls = 0;
     FolderReader::read(folder(), FolderReader::GifFiles, folder(), nullptr, &countStillReading);
     QCOMPARE(stillReadingCalls, 1); // a small folder: once, before sorting
+}
+
+// Windows kept paths under 260 characters unless they are written in their
+// \\?\ form; a folder deeper than that is listed all the same.
+void FileListTest::folderPastTheOldPathLimitIsRead()
+{
+    QString deep = folder();
+    while (deep.size() < 300)
+        deep += QStringLiteral("/dossier profond %1").arg(deep.size());
+    QVERIFY(makeFolder(deep));
+    QVERIFY(makeFile(deep + QString::fromUtf8("/très loin.gif")));
+    QVERIFY(makeFile(deep + QStringLiteral("/autre.gif")));
+
+    m_list->setPath(deep);
+    QCOMPARE(m_list->path(), native(deep));
+    QCOMPARE(names(), QStringList({ "autre.gif", QString::fromUtf8("très loin.gif") }));
+    DirList dirs;
+    dirs.setPath(deep);
+    QCOMPARE(dirs.path(), native(deep));
 }
 
 void FileListTest::followingTheDirectoryListGivesTheSameNames()

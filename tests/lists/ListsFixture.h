@@ -15,17 +15,31 @@
 #include <unistd.h>
 #endif
 
-// Real folders for the list widgets, made on the root drive when possible: the
+// Real folders for the list widgets, made on the home drive when possible: the
 // drive tests move between a folder and the drive that holds it, and a /tmp
 // of its own (tmpfs) is no drive.
 namespace ListsFixture {
 
-inline std::unique_ptr<QTemporaryDir> makeSandbox(bool onRootDrive)
+// The drive the tests' folders are on, as the drive list writes it: the root
+// on Unix, the temporary folder's drive letter on Windows.
+inline QString homeDrive()
+{
+#ifdef Q_OS_WIN
+    return QDir::tempPath().left(1).toUpper() + QStringLiteral(":\\");
+#else
+    return QStringLiteral("/");
+#endif
+}
+
+inline std::unique_ptr<QTemporaryDir> makeSandbox(bool onHomeDrive)
 {
     const QStringList bases
         = { QDir::tempPath(), QStringLiteral(VIMBREL_LISTS_TEST_DIR), QDir::homePath() };
     for (const QString &base : bases) {
-        if (onRootDrive && QStorageInfo(base).rootPath() != QLatin1String("/"))
+        if (onHomeDrive
+            && QDir::toNativeSeparators(QStorageInfo(base).rootPath())
+                    .compare(homeDrive(), Qt::CaseInsensitive)
+                != 0)
             continue;
         auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/vimbrel-lists-XXXXXX"));
         if (dir->isValid())
