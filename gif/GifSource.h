@@ -8,11 +8,15 @@
 
 namespace vimbrel {
 
-// A GIF file opened for reading. The descriptor stays open for the whole
-// playback (loops rewind it instead of opening the path again), and it is
-// opened so that it never stands in the way of a rename or a delete: on POSIX
-// an open descriptor blocks neither; on Windows the file is opened with
-// FILE_SHARE_DELETE. After such a change the old contents go on being read.
+// A GIF file opened for reading. It never stands in the way of a rename or a
+// delete. On POSIX the descriptor stays open for the whole playback (loops
+// rewind it instead of opening the path again): an open descriptor blocks
+// neither. On Windows a deleted file keeps its name taken while any handle
+// on it is open (on FAT volumes, before Windows 10, under Wine), so that no
+// new file could take the name: a file up to WholeFileLimit is read whole at
+// once and its handle closed; a larger one is read through a handle opened
+// with FILE_SHARE_DELETE. After such a change the old contents go on being
+// read.
 // Only regular files are opened: a FIFO or a device under a GIF's name is
 // refused at once rather than left to block the caller.
 class GifSource
@@ -22,6 +26,9 @@ public:
     ~GifSource();
     GifSource(const GifSource &) = delete;
     GifSource &operator=(const GifSource &) = delete;
+
+    // The largest file read whole at once on Windows.
+    static constexpr std::size_t WholeFileLimit = std::size_t(32) << 20;
 
     // The path is in the bytes the system's file calls take: on POSIX the
     // file-name encoding (QFile::encodeName, the local 8-bit encoding); on
@@ -64,6 +71,8 @@ private:
     bool m_memoryOpen = false;
 #ifdef _WIN32
     void *m_handle = nullptr;
+    std::vector<unsigned char> m_whole;
+    bool m_readWhole = false;
 #else
     int m_fd = -1;
 #endif

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-// The file through a Windows handle, shared for writing and deleting so that
-// the user stays free to rename or delete the GIF on show.
+// The file read whole, or through a Windows handle shared for writing and
+// deleting, so that the user stays free to rename or delete the GIF on show.
 namespace vimbrel {
 
 namespace {
@@ -51,12 +51,23 @@ bool GifSource::open(const std::string &path)
         m_modified[0] = info.ftLastWriteTime.dwHighDateTime;
         m_modified[1] = info.ftLastWriteTime.dwLowDateTime;
     }
+    if (m_size <= WholeFileLimit) {
+        m_whole.resize(m_size);
+        m_whole.resize(readFile(m_whole.data(), m_size));
+        CloseHandle(handle);
+        m_handle = nullptr;
+        m_readWhole = true;
+        m_memory = m_whole.data();
+        m_memorySize = m_whole.size();
+        m_memoryPos = 0;
+        m_memoryOpen = true;
+    }
     return true;
 }
 
 bool GifSource::isSameFile(const std::string &path) const
 {
-    if (!m_handle)
+    if (!m_handle && !m_readWhole)
         return false;
     const std::wstring wide = widePath(path);
     if (wide.empty())
@@ -76,6 +87,9 @@ void GifSource::closeFile()
         CloseHandle(static_cast<HANDLE>(m_handle));
         m_handle = nullptr;
     }
+    m_whole.clear();
+    m_whole.shrink_to_fit();
+    m_readWhole = false;
 }
 
 bool GifSource::fileIsOpen() const
