@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What the controller's behaviour depends on that differs between systems,
 // as plain data: the controller asks the record, not the compiler, so its
@@ -18,6 +19,12 @@ struct PlatformFacts
     QString defaultDrive;
     // Characters a file name cannot hold, besides control characters.
     QString refusedNameCharacters;
+    // Names the system keeps for its devices, with or without an extension
+    // ("NUL", "nul.gif"), whatever their case.
+    QStringList deviceNames;
+    // Whether the system drops dots and blanks at the end of a name, so that
+    // the file would not get the name asked for.
+    bool dropsTrailingDotsAndBlanks = false;
 
     static PlatformFacts forUnix();
     static PlatformFacts forWindows();

@@ -476,6 +476,16 @@ QString ViewerController::invalidNameReason(const QString &name) const
                                   "son dossier sous un seul nom.")
                 .arg(c);
     }
+    if (m_facts.dropsTrailingDotsAndBlanks
+        && (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))))
+        return QStringLiteral("Le nom ne peut pas finir par un point ni par une espace : le "
+                              "système les enlèverait.");
+    // "nul.gif" is the device as much as "NUL" is.
+    const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed();
+    if (m_facts.deviceNames.contains(base, Qt::CaseInsensitive))
+        return QStringLiteral("« %1 » est le nom d'un périphérique du système : choisissez-en un "
+                              "autre.")
+            .arg(base);
     return QString();
 }
 

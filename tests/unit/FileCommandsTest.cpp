@@ -513,6 +513,20 @@ void FileCommandsTest::refusedNameShowsOneBox_data()
                                   << "« | »";
     QTest::newRow("windows: dot dot") << windows << ".."
                                       << "« .. »";
+    // Windows would give the file another name than the one asked for, or
+    // none at all.
+    QTest::newRow("windows: device name") << windows << "CON"
+                                          << "« CON »";
+    QTest::newRow("windows: device name with an extension") << windows << "nul.gif"
+                                                            << "« nul »";
+    QTest::newRow("windows: serial port") << windows << "Com1.GIF"
+                                          << "« Com1 »";
+    QTest::newRow("windows: printer port") << windows << "lpt9 .gif"
+                                           << "« lpt9 »";
+    QTest::newRow("windows: trailing dot") << windows << "a.gif."
+                                           << "finir par un point";
+    QTest::newRow("windows: trailing space") << windows << "a.gif "
+                                             << "finir par un point ni par une espace";
 }
 
 // A name that would take the file out of its folder, or that is no file

@@ -13,7 +13,8 @@ class PlatformFactsTest : public QObject
 private slots:
     void rootPathsAndFileManager_data();
     void rootPathsAndFileManager();
-    void colonIsAFileNameCharacterOnUnix();
+    void namesWindowsRefusesAreFileNamesOnUnix_data();
+    void namesWindowsRefusesAreFileNamesOnUnix();
 };
 
 void PlatformFactsTest::rootPathsAndFileManager_data()
@@ -63,16 +64,32 @@ void PlatformFactsTest::rootPathsAndFileManager()
     VERIFY_RIG_CLEAN(rig);
 }
 
-// What Windows refuses in a name, Unix takes: the file is renamed.
-void PlatformFactsTest::colonIsAFileNameCharacterOnUnix()
+void PlatformFactsTest::namesWindowsRefusesAreFileNamesOnUnix_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::newRow("colon") << "c:b.gif" << QStringList { "c:b.gif" };
+    QTest::newRow("device name") << "nul.gif" << QStringList { "nul.gif" };
+    QTest::newRow("trailing space") << "a.gif " << QStringList();
+    QTest::newRow("trailing dot") << "a.gif." << QStringList();
+}
+
+// What Windows refuses in a name, Unix takes: the file is renamed (and
+// leaves the list when its name no longer ends in ".gif").
+void PlatformFactsTest::namesWindowsRefusesAreFileNamesOnUnix()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, listed);
+
     ControllerRig rig(PlatformFacts::forUnix());
     rig.startIn(QStringLiteral("/home/ana"));
     rig.model.userClickFile(0);
     rig.services.expectInput(QStringLiteral("Modifier le nom du GIF ?"),
-        QStringLiteral("MODIFICATION"), QStringLiteral("ana.gif"), QStringLiteral("c:b.gif"));
+        QStringLiteral("MODIFICATION"), QStringLiteral("ana.gif"), name);
     rig.controller.mnuRenClick();
-    QCOMPARE(rig.model.files(), QStringList { QStringLiteral("c:b.gif") });
+    QVERIFY(rig.disk.fileExists(rig.join(QStringLiteral("/home/ana"), name)));
+    QCOMPARE(rig.model.files(), listed);
     VERIFY_RIG_CLEAN(rig);
 }
 
