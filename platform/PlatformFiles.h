@@ -12,8 +12,38 @@
 // What QtPlatformServices' file services share with the half of them that
 // each system has (QtPlatformServicesUnix.cpp, QtPlatformServicesWindows.cpp,
 // which also hold deleteFile and renameFile whole): the failures both word
-// alike, and the one step of copying a file that the system does.
+// alike, the reasons a system gives in the user's words, and the one step of
+// copying a file that the system does.
 namespace PlatformFiles {
+
+// Why the system refused a file step; each system maps its own codes here.
+enum class Refusal {
+    FileNotFound,
+    PathNotFound,
+    FolderNotFound, // the folder of a new name
+    LinkLoop,
+    Denied,
+    ReadOnlyDisk,
+    NameTaken,
+    NameTooLong,
+    BadName,
+    InUse,
+    OtherDisk,
+    DiskFull,
+    DeviceUnavailable,
+};
+
+struct SystemReason
+{
+    int number;
+    QString text; // starts lower-case, to stand after a colon
+};
+
+SystemReason reasonFor(Refusal refusal);
+// A code no refusal above stands for, given so that help can be sought.
+SystemReason unknownReason(qint64 code);
+// "Accès refusé : /chemin/du/fichier"
+Failure pathFailure(const SystemReason &reason, const QString &path);
 
 inline QString nativePath(const QString &path)
 {
@@ -35,6 +65,12 @@ inline Failure nameTaken(const QString &newPath)
     return Failure(Failure::FileAlreadyExists,
         QStringLiteral("Le nom « %1 » est déjà pris : le fichier n'a pas été renommé.")
             .arg(fileNameOf(newPath)));
+}
+
+inline Failure isAFolder(const QString &path)
+{
+    return Failure(Failure::PathFileAccessError,
+        QStringLiteral("« %1 » est un dossier : il n'a pas été supprimé.").arg(nativePath(path)));
 }
 
 inline Failure notARegularFile(const QString &path)

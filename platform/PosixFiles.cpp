@@ -2,8 +2,6 @@
 
 #include "PosixFiles.h"
 
-#include <QDir>
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -12,58 +10,53 @@
 
 namespace PosixFiles {
 
-SystemReason reasonOf(int error)
+PlatformFiles::SystemReason reasonOf(int error)
 {
+    using PlatformFiles::reasonFor;
+    using PlatformFiles::Refusal;
     switch (error) {
     case ENOENT:
-        return { Failure::FileNotFound, QStringLiteral("fichier introuvable") };
+        return reasonFor(Refusal::FileNotFound);
     case ENOTDIR:
-        return { Failure::PathNotFound, QStringLiteral("chemin introuvable") };
+        return reasonFor(Refusal::PathNotFound);
     case ELOOP:
-        return { Failure::PathNotFound,
-            QStringLiteral("trop de liens symboliques dans le chemin") };
+        return reasonFor(Refusal::LinkLoop);
     case EACCES:
     case EPERM:
-        return { Failure::PermissionDenied, QStringLiteral("accès refusé") };
+        return reasonFor(Refusal::Denied);
     case EROFS:
-        return { Failure::PermissionDenied, QStringLiteral("le disque est en lecture seule") };
+        return reasonFor(Refusal::ReadOnlyDisk);
     case EEXIST:
     case ENOTEMPTY:
-        return { Failure::FileAlreadyExists, QStringLiteral("le nom est déjà pris") };
+        return reasonFor(Refusal::NameTaken);
     case ENAMETOOLONG:
-        return { Failure::BadFileName, QStringLiteral("nom trop long") };
+        return reasonFor(Refusal::NameTooLong);
     case EINVAL:
     case EILSEQ:
-        return { Failure::BadFileName, QStringLiteral("nom de fichier incorrect") };
+        return reasonFor(Refusal::BadName);
     case EBUSY:
     case ETXTBSY:
-        return { Failure::PathFileAccessError, QStringLiteral("fichier en cours d'utilisation") };
+        return reasonFor(Refusal::InUse);
     case EXDEV:
-        return { Failure::PathFileAccessError,
-            QStringLiteral("le nouveau nom mène sur un autre disque") };
+        return reasonFor(Refusal::OtherDisk);
     case ENOSPC:
     case EDQUOT:
-        return { Failure::PathFileAccessError, QStringLiteral("plus de place sur le disque") };
+        return reasonFor(Refusal::DiskFull);
     case EIO:
     case ENXIO:
     case ENODEV:
 #ifdef ENOMEDIUM
     case ENOMEDIUM:
 #endif
-        return { Failure::DeviceUnavailable, QStringLiteral("périphérique non disponible") };
+        return reasonFor(Refusal::DeviceUnavailable);
     default:
-        return { Failure::PathFileAccessError,
-            QStringLiteral("erreur d'accès au fichier (code système %1)").arg(error) };
+        return PlatformFiles::unknownReason(error);
     }
 }
 
 Failure pathFailure(int error, const QString &path)
 {
-    const SystemReason reason = reasonOf(error);
-    QString text = reason.text;
-    text[0] = text.at(0).toUpper();
-    return Failure(
-        reason.number, QStringLiteral("%1 : %2").arg(text, QDir::toNativeSeparators(path)));
+    return PlatformFiles::pathFailure(reasonOf(error), path);
 }
 
 int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)

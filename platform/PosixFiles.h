@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Failure.h"
+#include "PlatformFiles.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,13 +14,7 @@
 // few file steps that more than one service needs.
 namespace PosixFiles {
 
-struct SystemReason
-{
-    int number;
-    QString text; // starts lower-case, to stand after a colon
-};
-
-SystemReason reasonOf(int error);
+PlatformFiles::SystemReason reasonOf(int error);
 
 // "Accès refusé : /chemin/du/fichier"
 Failure pathFailure(int error, const QString &path);

@@ -21,10 +21,8 @@ using namespace PlatformFiles;
 
 namespace {
 
-using PosixFiles::pathFailure;
 using PosixFiles::reasonOf;
 using PosixFiles::renameWithoutReplacing;
-using PosixFiles::SystemReason;
 
 bool sameEntry(const QByteArray &a, const QByteArray &b)
 {
@@ -64,10 +62,8 @@ void QtPlatformServices::deleteFile(const QString &path)
     if (::unlink(QFile::encodeName(path).constData()) == 0)
         return;
     if (errno == EISDIR)
-        throw Failure(Failure::PathFileAccessError,
-            QStringLiteral("« %1 » est un dossier : il n'a pas été supprimé.")
-                .arg(nativePath(path)));
-    throw pathFailure(errno, path);
+        throw isAFolder(path);
+    throw PosixFiles::pathFailure(errno, path);
 }
 
 void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPath)
@@ -77,7 +73,7 @@ void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPa
     struct stat source;
     if (oldPath == newPath) {
         if (::lstat(from.constData(), &source) != 0)
-            throw pathFailure(errno, oldPath);
+            throw PosixFiles::pathFailure(errno, oldPath);
         return;
     }
     int error = renameWithoutReplacing(from, to);
@@ -91,10 +87,9 @@ void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPa
     // A missing entry is the old file or the new name's folder: the old
     // file's own answer tells which.
     if (error == ENOENT && ::lstat(from.constData(), &source) != 0)
-        throw pathFailure(errno, oldPath);
-    const SystemReason reason = error == ENOENT
-        ? SystemReason { Failure::PathNotFound, QStringLiteral("dossier introuvable") }
-        : reasonOf(error);
+        throw PosixFiles::pathFailure(errno, oldPath);
+    const SystemReason reason
+        = error == ENOENT ? reasonFor(Refusal::FolderNotFound) : reasonOf(error);
     throw Failure(reason.number,
         QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3.")
             .arg(fileNameOf(oldPath), fileNameOf(newPath), reason.text));
@@ -106,11 +101,11 @@ QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)
     // in open() or read(): open without waiting, and read regular files only.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw pathFailure(errno, path);
+        throw PosixFiles::pathFailure(errno, path);
     const auto closeFd = qScopeGuard([fd] { ::close(fd); });
     struct stat info;
     if (::fstat(fd, &info) != 0)
-        throw pathFailure(errno, path);
+        throw PosixFiles::pathFailure(errno, path);
     if (!S_ISREG(info.st_mode))
         throw notARegularFile(path);
     QByteArray bytes;
@@ -122,7 +117,7 @@ QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                throw pathFailure(errno, path);
+                throw PosixFiles::pathFailure(errno, path);
             if (n == 0)
                 break;
             done += n;

@@ -3,43 +3,99 @@
 #include "QtPlatformServices.h"
 
 #include "PlatformFiles.h"
+#include "WindowsFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
-// The file services through Qt, whose file calls on Windows go to the
-// wide-character system calls.
+#include <windows.h>
+
+// The file services on the wide-character system calls, whose error codes
+// say precisely enough why a step was refused.
 
 using namespace PlatformFiles;
+
+namespace {
+
+using WindowsFiles::attributesOf;
+using WindowsFiles::MaxNameLength;
+using WindowsFiles::reasonOf;
+using WindowsFiles::systemPath;
+
+// A change of case alone: the file system may take the new name for the file
+// itself and keep the old case (Wine, some FAT drivers), so the file goes
+// through a free temporary name. Returns the error of the step that failed.
+DWORD renameCaseOnly(const QString &oldPath, const QString &newPath)
+{
+    const std::wstring from = systemPath(oldPath);
+    const std::wstring to = systemPath(newPath);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const std::wstring temporary = from + L".~vimbrel-"
+            + QString::number(QRandomGenerator::global()->generate(), 36).toStdWString();
+        if (!MoveFileExW(from.c_str(), temporary.c_str(), 0)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
+                continue;
+            return error;
+        }
+        if (MoveFileExW(temporary.c_str(), to.c_str(), 0))
+            return ERROR_SUCCESS;
+        const DWORD error = GetLastError();
+        MoveFileExW(temporary.c_str(), from.c_str(), 0);
+        return error;
+    }
+    return ERROR_ALREADY_EXISTS;
+}
+
+} // namespace
 
 // No look before the attempt: what the system answers is the reason given.
 void QtPlatformServices::deleteFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.remove())
-        throw Failure(QFileInfo::exists(path) ? Failure::PermissionDenied : Failure::FileNotFound,
-            QStringLiteral("Impossible de supprimer « %1 » : %2")
-                .arg(nativePath(path), file.errorString()));
+    if (DeleteFileW(systemPath(path).c_str()))
+        return;
+    const DWORD error = GetLastError();
+    const DWORD attributes = attributesOf(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        throw isAFolder(path);
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+        throw notFound(path);
+    throw pathFailure(reasonOf(error), path);
 }
 
 void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPath)
 {
     if (oldPath == newPath) {
-        if (!QFileInfo::exists(oldPath))
+        if (attributesOf(oldPath) == INVALID_FILE_ATTRIBUTES)
             throw notFound(oldPath);
         return;
     }
-    // QFile::rename refuses an existing target but lets a name change case.
-    QFile file(oldPath);
-    if (file.rename(newPath))
+    // Without MOVEFILE_REPLACE_EXISTING a name already taken is refused.
+    const DWORD error = oldPath.compare(newPath, Qt::CaseInsensitive) == 0
+        ? renameCaseOnly(oldPath, newPath)
+        : (MoveFileExW(systemPath(oldPath).c_str(), systemPath(newPath).c_str(), 0)
+                ? ERROR_SUCCESS
+                : GetLastError());
+    if (error == ERROR_SUCCESS)
         return;
-    if (!QFileInfo::exists(oldPath))
-        throw notFound(oldPath);
-    if (QFileInfo::exists(newPath))
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)
         throw nameTaken(newPath);
-    throw Failure(Failure::PathFileAccessError,
-        QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3")
-            .arg(fileNameOf(oldPath), fileNameOf(newPath), file.errorString()));
+    // A missing entry is the old file or the new name's folder: the old
+    // file's own answer tells which.
+    const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    if (missing && attributesOf(oldPath) == INVALID_FILE_ATTRIBUTES)
+        throw notFound(oldPath);
+    // Some file systems answer a name over the limit as a bad name, Wine as a
+    // missing folder.
+    const SystemReason reason = fileNameOf(newPath).size() > MaxNameLength
+        ? reasonFor(Refusal::NameTooLong)
+        : missing ? reasonFor(Refusal::FolderNotFound)
+                  : reasonOf(error);
+    throw Failure(reason.number,
+        QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3.")
+            .arg(fileNameOf(oldPath), fileNameOf(newPath), reason.text));
 }
 
 QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)

@@ -4,6 +4,7 @@
 #include "Sandbox.h"
 
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -14,7 +15,11 @@
 
 #include <functional>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "TrashWindows.h"
+
+#include <windows.h>
+#else
 #include "TrashUnix.h"
 
 #include <sys/stat.h>
@@ -37,9 +42,14 @@ private slots:
     void renameNeverReplaces();
     void renameRefusals_data();
     void renameRefusals();
+    void fileInUseStays();
 
     void deleteMovesToTheTrash_data();
     void deleteMovesToTheTrash();
+    void recycleBinTakesTheFileOrSaysWhy();
+    void recycleBinRecordSitsBesideTheFile_data();
+    void recycleBinRecordSitsBesideTheFile();
+    void restoreFromTheRecycleBinDropsTheRecord();
     void restorePutsBackAndForgetsTheRecord();
     void restoreNeverReplaces();
     void trashRefusals_data();
@@ -67,16 +77,27 @@ private slots:
 
     void launchHandsArgumentsOver_data();
     void launchHandsArgumentsOver();
+    void launchWritesTheCommandLineExplorerReads_data();
+    void launchWritesTheCommandLineExplorerReads();
     void launchRefusals_data();
     void launchRefusals();
 
 private:
     QString path(const QString &name) const { return m_folder->filePath(name); }
+    static QString nativePathOf(const QString &path) { return QDir::toNativeSeparators(path); }
     QString write(const QString &name, const QByteArray &content) const;
     static QByteArray contentOf(const QString &path);
     static QString trashedCopy(const QString &trashFolder, const QString &originalPath);
     // An empty current folder, where nothing the services do may land.
     QString enterEmptyWorkingFolder();
+    struct Recorded
+    {
+        QByteArray state;
+        QString arguments;
+        QString commandLine;
+        QStringList leftInWorkingFolder;
+    };
+    Recorded launchRecorder(bool throughPath, const QStringList &arguments);
 
     QString m_savedWorkingFolder;
 
@@ -132,7 +153,8 @@ void PlatformFilesTest::renameMovesTheFile()
     QCOMPARE(contentOf(newPath), QByteArray("GIF89a chat"));
 }
 
-// On a case-sensitive file system the other case is simply a free name.
+// Where names ignore case the new name is the file's own, elsewhere a free
+// one: either way the file takes it.
 void PlatformFilesTest::renameChangesOnlyTheCase()
 {
     const QString oldPath = write(QStringLiteral("anim.gif"), "GIF89a anim");
@@ -151,8 +173,10 @@ void PlatformFilesTest::renameNeverReplaces_data()
     QTest::addColumn<bool>("hardLink");
 
     QTest::newRow("another file") << "b.gif" << false;
-    QTest::newRow("another file under the other case") << "A.gif" << false;
+    QTest::newRow("another file named with accents") << QString::fromUtf8("été.gif") << false;
 #ifndef Q_OS_WIN
+    // Where names differ by case alone, the other case is another file.
+    QTest::newRow("another file under the other case") << "A.gif" << false;
     // The same file under both names: the case-only path must not eat one.
     QTest::newRow("hard link under the other case") << "A.gif" << true;
 #endif
@@ -162,6 +186,7 @@ void PlatformFilesTest::renameNeverReplaces()
 {
     QFETCH(QString, takenName);
     QFETCH(bool, hardLink);
+    Q_UNUSED(hardLink) // where there are no such rows
 
     const QString oldPath = write(QStringLiteral("a.gif"), "GIF89a first");
     const QString takenPath = path(takenName);
@@ -209,6 +234,17 @@ void PlatformFilesTest::renameRefusals_data()
                                  << QString::fromUtf8(
                                         "Impossible de renommer « a.gif » en « b.gif » : dossier "
                                         "introuvable.");
+#ifdef Q_OS_WIN
+    // What the names of Windows cannot hold; the window refuses them first,
+    // the system refuses them in any case.
+    for (const char *refused :
+        { "a<b.gif", "a>b.gif", "a|b.gif", "a?b.gif", "a*b.gif", "a\"b.gif" })
+        QTest::addRow("refused character: %s", refused)
+            << "a.gif" << refused << int(Failure::BadFileName)
+            << QString::fromUtf8("Impossible de renommer « a.gif » en « %1 » : nom de fichier "
+                                 "incorrect.")
+                   .arg(QLatin1String(refused));
+#endif
 }
 
 void PlatformFilesTest::renameRefusals()
@@ -225,10 +261,45 @@ void PlatformFilesTest::renameRefusals()
     } catch (const Failure &failure) {
         QCOMPARE(failure.number(), number);
         QCOMPARE(failure.description(),
-            description.replace(QLatin1String("%1"), QDir::toNativeSeparators(m_folder->path())));
+            QDir::toNativeSeparators(description.replace(QLatin1String("%1"), m_folder->path())));
     }
     QCOMPARE(
         QDir(m_folder->path()).entryList(QDir::Files), QStringList { QStringLiteral("a.gif") });
+}
+
+// A file another program holds open without sharing it can be neither
+// renamed nor deleted: the user is told so, and nothing moves.
+void PlatformFilesTest::fileInUseStays()
+{
+#ifndef Q_OS_WIN
+    QSKIP("An open file blocks neither a rename nor a delete on Unix");
+#else
+    const QString filePath = write(QString::fromUtf8("ouvert ailleurs é.gif"), "GIF89a open");
+    HANDLE held = CreateFileW(reinterpret_cast<const wchar_t *>(nativePathOf(filePath).utf16()),
+        GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([held] { CloseHandle(held); });
+
+    try {
+        m_services.renameFile(filePath, path(QStringLiteral("b.gif")));
+        QFAIL("the rename went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::PathFileAccessError));
+        QCOMPARE(failure.description(),
+            QString::fromUtf8("Impossible de renommer « ouvert ailleurs é.gif » en « b.gif » : "
+                              "fichier en cours d'utilisation."));
+    }
+    try {
+        m_services.deleteFile(filePath);
+        QFAIL("the delete went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::PathFileAccessError));
+        QCOMPARE(failure.description(),
+            QString::fromUtf8("Fichier en cours d'utilisation : ") + nativePathOf(filePath));
+    }
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files),
+        QStringList { QString::fromUtf8("ouvert ailleurs é.gif") });
+#endif
 }
 
 // --- Delete ---------------------------------------------------------------------
@@ -268,7 +339,7 @@ void PlatformFilesTest::deleteMovesToTheTrash_data()
 void PlatformFilesTest::deleteMovesToTheTrash()
 {
 #ifdef Q_OS_WIN
-    QSKIP("the recycle bin is the real user's");
+    QSKIP("The trash folders of the desktops are Unix's: the recycle bin has its own tests");
 #endif
     QFETCH(bool, freshDataFolder);
 
@@ -294,12 +365,113 @@ void PlatformFilesTest::deleteMovesToTheTrash()
     QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
+// Windows puts the file in its recycle bin, with the record that lists it
+// there beside it, and the undo takes both away. Wine has no recycle bin:
+// there the refusal is what the user meets, with the file where it was.
+void PlatformFilesTest::recycleBinTakesTheFileOrSaysWhy()
+{
+#ifndef Q_OS_WIN
+    QSKIP("The recycle bin is Windows's");
+#else
+    const QString filePath = write(QString::fromUtf8("à jeter é.gif"), "GIF89a trash me");
+    if (Sandbox::runsUnderWine()) {
+        try {
+            m_services.moveToTrash(filePath);
+            QFAIL("Wine's recycle bin took the file");
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.number(), int(Failure::TrashUnavailable));
+            QVERIFY2(
+                failure.description().startsWith(QString::fromUtf8("la corbeille l'a refusé (")),
+                qPrintable(failure.description()));
+        }
+        QCOMPARE(contentOf(filePath), QByteArray("GIF89a trash me"));
+        return;
+    }
+    const TrashedFile trashed = m_services.moveToTrash(filePath);
+    QVERIFY(!QFile::exists(filePath));
+    QCOMPARE(contentOf(trashed.trashedPath), QByteArray("GIF89a trash me"));
+    QCOMPARE(trashed.infoPath, Trash::recordOf(trashed.trashedPath));
+    QVERIFY(QFile::exists(trashed.infoPath));
+
+    m_services.restoreFromTrash(trashed);
+    QCOMPARE(contentOf(filePath), QByteArray("GIF89a trash me"));
+    QVERIFY(!QFile::exists(trashed.trashedPath));
+    QVERIFY(!QFile::exists(trashed.infoPath));
+#endif
+}
+
+void PlatformFilesTest::recycleBinRecordSitsBesideTheFile_data()
+{
+    QTest::addColumn<QString>("trashed");
+    QTest::addColumn<QString>("record");
+
+    QTest::newRow("a file of the bin") << "C:\\$Recycle.Bin\\S-1-5-21-1-1000\\$RX2ZQ4B.gif"
+                                       << "C:\\$Recycle.Bin\\S-1-5-21-1-1000\\$IX2ZQ4B.gif";
+    QTest::newRow("written with forward slashes")
+        << "D:/$Recycle.Bin/S-1-5-21-1-1000/$rAB12CD.gif"
+        << "D:\\$Recycle.Bin\\S-1-5-21-1-1000\\$IAB12CD.gif";
+    QTest::newRow("no file of the bin") << "C:\\gifs\\Rosa.gif" << QString();
+}
+
+void PlatformFilesTest::recycleBinRecordSitsBesideTheFile()
+{
+#ifndef Q_OS_WIN
+    QSKIP("The recycle bin is Windows's");
+#else
+    QFETCH(QString, trashed);
+    QFETCH(QString, record);
+    QCOMPARE(Trash::recordOf(trashed), record);
+#endif
+}
+
+// The undo takes the file out of the bin under its old name, never over a
+// file that took the name since, and drops the record that listed it there.
+void PlatformFilesTest::restoreFromTheRecycleBinDropsTheRecord()
+{
+#ifndef Q_OS_WIN
+    QSKIP("The recycle bin is Windows's");
+#else
+    // A bin as Windows lays it out, here where the test may write.
+    const QString bin = path(QStringLiteral("$Recycle.Bin/S-1-5-21-1-1000"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString original = path(QString::fromUtf8("revenu é.gif"));
+    TrashedFile trashed { original, bin + QStringLiteral("/$RX2ZQ4B.gif"), QString() };
+    trashed.infoPath = Trash::recordOf(trashed.trashedPath);
+    QFile content(trashed.trashedPath);
+    QVERIFY(content.open(QIODevice::WriteOnly) && content.write("GIF89a back") > 0);
+    content.close();
+    QFile record(trashed.infoPath);
+    QVERIFY(record.open(QIODevice::WriteOnly) && record.write("record") > 0);
+    record.close();
+
+    write(QString::fromUtf8("revenu é.gif"), "GIF89a newcomer");
+    try {
+        m_services.restoreFromTrash(trashed);
+        QFAIL("the restore replaced a file");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::FileAlreadyExists));
+        QCOMPARE(failure.description(),
+            QString::fromUtf8(
+                "« revenu é.gif » ne peut pas revenir : le nom est déjà pris dans « %1 ».")
+                .arg(QDir::toNativeSeparators(m_folder->path())));
+    }
+    QCOMPARE(contentOf(original), QByteArray("GIF89a newcomer"));
+    QVERIFY(QFile::exists(trashed.infoPath));
+
+    QVERIFY(QFile::remove(original));
+    m_services.restoreFromTrash(trashed);
+    QCOMPARE(contentOf(original), QByteArray("GIF89a back"));
+    QVERIFY(!QFile::exists(trashed.trashedPath));
+    QVERIFY(!QFile::exists(trashed.infoPath));
+#endif
+}
+
 // Two files of one name trashed in turn both stay in the trash; the undo
 // brings back the one it names and drops its record only.
 void PlatformFilesTest::restorePutsBackAndForgetsTheRecord()
 {
 #ifdef Q_OS_WIN
-    QSKIP("the recycle bin is the real user's");
+    QSKIP("The trash folders of the desktops are Unix's: the recycle bin has its own tests");
 #endif
     const QString filePath = write(QStringLiteral("deux.gif"), "GIF89a first");
     const TrashedFile first = m_services.moveToTrash(filePath);
@@ -320,7 +492,7 @@ void PlatformFilesTest::restorePutsBackAndForgetsTheRecord()
 void PlatformFilesTest::restoreNeverReplaces()
 {
 #ifdef Q_OS_WIN
-    QSKIP("the recycle bin is the real user's");
+    QSKIP("The trash folders of the desktops are Unix's: the recycle bin has its own tests");
 #endif
     const QString filePath = write(QStringLiteral("pris.gif"), "GIF89a trashed");
     const TrashedFile trashed = m_services.moveToTrash(filePath);
@@ -379,7 +551,7 @@ void PlatformFilesTest::trashRefusals_data()
 void PlatformFilesTest::trashRefusals()
 {
 #ifdef Q_OS_WIN
-    QSKIP("the recycle bin is the real user's");
+    QSKIP("The trash folders of the desktops are Unix's: the recycle bin has its own tests");
 #else
     QFETCH(TrashBlocker, block);
     QFETCH(bool, byPermission);
@@ -701,7 +873,7 @@ void PlatformFilesTest::deleteRefusals()
         } catch (const Failure &failure) {
             QCOMPARE(failure.number(), number);
             QCOMPARE(
-                failure.description(), description.arg(QDir::toNativeSeparators(m_folder->path())));
+                failure.description(), QDir::toNativeSeparators(description.arg(m_folder->path())));
         }
     }
     QCOMPARE(
@@ -947,42 +1119,39 @@ mv "$here/args.part" "$here/args"
 )";
 #endif
 
-void PlatformFilesTest::launchHandsArgumentsOver_data()
+// Starts the stand-in for the file manager (a script on Unix, a program built
+// with the tests on Windows) from a folder with blanks in its name, by its
+// path or by its name on PATH, and returns what it was handed: its arguments
+// one per line and, on Windows, its command line.
+PlatformFilesTest::Recorded PlatformFilesTest::launchRecorder(
+    bool throughPath, const QStringList &arguments)
 {
-    QTest::addColumn<bool>("throughPath");
-    QTest::addColumn<QStringList>("arguments");
-
-    const QString folderWithBlanks = QString::fromUtf8("/home/élodie/Mes GIFs animés/été 2026");
-    QTest::newRow("by its path, a folder with blanks") << false << QStringList { folderWithBlanks };
-    QTest::newRow("by its name on PATH") << true << QStringList { folderWithBlanks + "/chat.gif" };
-    QTest::newRow("shell characters stay text")
-        << false
-        << QStringList { QStringLiteral("a;b | c > d $(touch PWNED) `touch PWNED` 'q' \"dq\" *") };
-    QTest::newRow("several arguments")
-        << true << QStringList { QStringLiteral("un"), QStringLiteral("deux trois") };
-}
-
-void PlatformFilesTest::launchHandsArgumentsOver()
-{
-#ifdef Q_OS_WIN
-    QSKIP("the stand-in program is a shell script");
-#else
-    QFETCH(bool, throughPath);
-    QFETCH(QStringList, arguments);
-
     const QString bin = path(QStringLiteral("programmes avec blancs"));
-    QVERIFY(QDir().mkpath(bin));
-    QFile script(bin + QStringLiteral("/enregistreur"));
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(recorderScript);
+    if (!QDir().mkpath(bin))
+        qFatal("cannot make %s", qPrintable(bin));
+#ifdef Q_OS_WIN
+    const QString name = QStringLiteral("enregistreur.exe");
+    if (!QFile::copy(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/ArgumentsRecorder.exe"),
+            bin + u'/' + name))
+        qFatal("cannot copy the stand-in program");
+    const char pathSeparator = ';';
+#else
+    const QString name = QStringLiteral("enregistreur");
+    QFile script(bin + u'/' + name);
+    if (!script.open(QIODevice::WriteOnly) || script.write(recorderScript) < 0)
+        qFatal("cannot write the stand-in script");
     script.close();
-    QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const char pathSeparator = ':';
+#endif
 
     const QByteArray savedPath = qgetenv("PATH");
     const auto restore = qScopeGuard([&] { qputenv("PATH", savedPath); });
-    QString program = script.fileName();
+    QString program = bin + u'/' + name;
     if (throughPath) {
-        qputenv("PATH", QFile::encodeName(bin) + ':' + savedPath);
+        qputenv(
+            "PATH", QFile::encodeName(QDir::toNativeSeparators(bin)) + pathSeparator + savedPath);
         program = QStringLiteral("enregistreur");
     }
 
@@ -993,14 +1162,101 @@ void PlatformFilesTest::launchHandsArgumentsOver()
     m_services.launchProgram(program, arguments);
 
     QFile go(bin + QStringLiteral("/go"));
-    QVERIFY(go.open(QIODevice::WriteOnly));
+    if (!go.open(QIODevice::WriteOnly))
+        qFatal("cannot release the stand-in program");
     go.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(bin + QStringLiteral("/args")), 20000);
+    const QDeadlineTimer deadline(20000);
+    while (!QFile::exists(bin + QStringLiteral("/args")) && !deadline.hasExpired())
+        QTest::qWait(50);
+    Recorded recorded;
+    recorded.state = contentOf(bin + QStringLiteral("/state"));
+    recorded.arguments = QString::fromUtf8(contentOf(bin + QStringLiteral("/args")));
+    recorded.commandLine = QString::fromUtf8(contentOf(bin + QStringLiteral("/command")));
+    recorded.leftInWorkingFolder
+        = QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+#ifdef Q_OS_WIN
+    // A program still running cannot be deleted with its folder: wait for its end.
+    const QDeadlineTimer ended(20000);
+    while (!QFile::remove(bin + u'/' + name) && !ended.hasExpired())
+        QTest::qWait(50);
+#endif
+    return recorded;
+}
 
-    QCOMPARE(contentOf(bin + QStringLiteral("/state")), QByteArray("released\n"));
-    QCOMPARE(QString::fromUtf8(contentOf(bin + QStringLiteral("/args"))),
-        arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
-    QCOMPARE(QDir(workingFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+void PlatformFilesTest::launchHandsArgumentsOver_data()
+{
+    QTest::addColumn<bool>("throughPath");
+    QTest::addColumn<QStringList>("arguments");
+
+#ifdef Q_OS_WIN
+    const QString folderWithBlanks
+        = QString::fromUtf8("C:\\Users\\élodie\\Mes GIFs animés\\été 2026");
+    const QString shellCharacters
+        = QStringLiteral("a & b | c > d %PATH% ^ 'q' \"dq\" * && echo PWNED> PWNED");
+    // With nothing selected the file path is the folder with its separator.
+    QTest::newRow("a folder ending in its separator")
+        << false << QStringList { folderWithBlanks + u'\\' };
+    QTest::newRow("a root, then the name")
+        << false << QStringList { QStringLiteral("C:\\\\chat.gif") };
+#else
+    const QString folderWithBlanks = QString::fromUtf8("/home/élodie/Mes GIFs animés/été 2026");
+    const QString shellCharacters
+        = QStringLiteral("a;b | c > d $(touch PWNED) `touch PWNED` 'q' \"dq\" *");
+#endif
+    QTest::newRow("by its path, a folder with blanks") << false << QStringList { folderWithBlanks };
+    QTest::newRow("by its name on PATH")
+        << true << QStringList { folderWithBlanks + QDir::separator() + "chat.gif" };
+    QTest::newRow("shell characters stay text") << false << QStringList { shellCharacters };
+    QTest::newRow("several arguments")
+        << true << QStringList { QStringLiteral("un"), QStringLiteral("deux trois") };
+}
+
+// The program gets each argument whole, through no shell, and the launch
+// does not wait for it.
+void PlatformFilesTest::launchHandsArgumentsOver()
+{
+    QFETCH(bool, throughPath);
+    QFETCH(QStringList, arguments);
+
+    const Recorded recorded = launchRecorder(throughPath, arguments);
+    QCOMPARE(recorded.state, QByteArray("released\n"));
+    QCOMPARE(recorded.arguments, arguments.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    QCOMPARE(recorded.leftInWorkingFolder, QStringList());
+}
+
+void PlatformFilesTest::launchWritesTheCommandLineExplorerReads_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("plain") << QStringLiteral("C:\\gifs\\chat.gif")
+                           << QStringLiteral("C:\\gifs\\chat.gif");
+    QTest::newRow("root and name")
+        << QStringLiteral("C:\\\\chat.gif") << QStringLiteral("C:\\\\chat.gif");
+    QTest::newRow("blanks and accents")
+        << QString::fromUtf8("C:\\Mes GIFs\\été 2026\\chat qui dort.gif")
+        << QString::fromUtf8("\"C:\\Mes GIFs\\été 2026\\chat qui dort.gif\"");
+    // Quoted whole, the last separator would escape the closing quote.
+    QTest::newRow("blanks and the separator last")
+        << QStringLiteral("C:\\Mes GIFs\\") << QStringLiteral("\"C:\\Mes GIFs\"\\");
+}
+
+// What Explorer is given is one line, the program then the path: a path with
+// blanks must come out of it as one argument, and nothing else is added.
+void PlatformFilesTest::launchWritesTheCommandLineExplorerReads()
+{
+#ifndef Q_OS_WIN
+    QSKIP("A program is handed one command line on Windows only; Unix hands it a list");
+#else
+    QFETCH(QString, path);
+    QFETCH(QString, written);
+
+    const Recorded recorded = launchRecorder(false, { path });
+    QCOMPARE(recorded.arguments, path + u'\n');
+    // The program's path comes first, quoted for its blanks.
+    const QString line = recorded.commandLine;
+    QVERIFY2(line.startsWith(u'"'), qPrintable(line));
+    QCOMPARE(line.mid(line.indexOf(u'"', 1) + 1).trimmed(), written);
 #endif
 }
 
