@@ -98,6 +98,7 @@ private:
         QStringList leftInWorkingFolder;
     };
     Recorded launchRecorder(bool throughPath, const QStringList &arguments);
+    void expectRestoreRefused(const TrashedFile &trashed);
 
     QString m_savedWorkingFolder;
 
@@ -374,7 +375,7 @@ void PlatformFilesTest::recycleBinTakesTheFileOrSaysWhy()
     QSKIP("The recycle bin is Windows's");
 #else
     const QString filePath = write(QString::fromUtf8("à jeter é.gif"), "GIF89a trash me");
-    if (Sandbox::runsUnderWine()) {
+    if (runsUnderWine()) {
         try {
             m_services.moveToTrash(filePath);
             QFAIL("Wine's recycle bin took the file");
@@ -445,16 +446,7 @@ void PlatformFilesTest::restoreFromTheRecycleBinDropsTheRecord()
     record.close();
 
     write(QString::fromUtf8("revenu é.gif"), "GIF89a newcomer");
-    try {
-        m_services.restoreFromTrash(trashed);
-        QFAIL("the restore replaced a file");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.number(), int(Failure::FileAlreadyExists));
-        QCOMPARE(failure.description(),
-            QString::fromUtf8(
-                "« revenu é.gif » ne peut pas revenir : le nom est déjà pris dans « %1 ».")
-                .arg(QDir::toNativeSeparators(m_folder->path())));
-    }
+    expectRestoreRefused(trashed);
     QCOMPARE(contentOf(original), QByteArray("GIF89a newcomer"));
     QVERIFY(QFile::exists(trashed.infoPath));
 
@@ -464,6 +456,21 @@ void PlatformFilesTest::restoreFromTheRecycleBinDropsTheRecord()
     QVERIFY(!QFile::exists(trashed.trashedPath));
     QVERIFY(!QFile::exists(trashed.infoPath));
 #endif
+}
+
+// The undo never comes back over a file that took the name since.
+void PlatformFilesTest::expectRestoreRefused(const TrashedFile &trashed)
+{
+    try {
+        m_services.restoreFromTrash(trashed);
+        QFAIL("the restore replaced a file");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.number(), int(Failure::FileAlreadyExists));
+        QCOMPARE(failure.description(),
+            QString::fromUtf8("« %1 » ne peut pas revenir : le nom est déjà pris dans « %2 ».")
+                .arg(QFileInfo(trashed.originalPath).fileName(),
+                    QDir::toNativeSeparators(m_folder->path())));
+    }
 }
 
 // Two files of one name trashed in turn both stay in the trash; the undo
@@ -498,16 +505,7 @@ void PlatformFilesTest::restoreNeverReplaces()
     const TrashedFile trashed = m_services.moveToTrash(filePath);
     write(QStringLiteral("pris.gif"), "GIF89a newcomer");
 
-    try {
-        m_services.restoreFromTrash(trashed);
-        QFAIL("the restore replaced a file");
-    } catch (const Failure &failure) {
-        QCOMPARE(failure.number(), int(Failure::FileAlreadyExists));
-        QCOMPARE(failure.description(),
-            QString::fromUtf8(
-                "« pris.gif » ne peut pas revenir : le nom est déjà pris dans « %1 ».")
-                .arg(QDir::toNativeSeparators(m_folder->path())));
-    }
+    expectRestoreRefused(trashed);
     QCOMPARE(contentOf(filePath), QByteArray("GIF89a newcomer"));
     QCOMPARE(contentOf(trashed.trashedPath), QByteArray("GIF89a trashed"));
     QVERIFY(QFile::exists(trashed.infoPath));

@@ -193,7 +193,7 @@ void PlatformSettingsTest::readOnlyFileIsReported()
     if (::geteuid() == 0)
         QSKIP("permission bits do not stop root");
 #endif
-    if (Sandbox::runsUnderWine())
+    if (runsUnderWine())
         QSKIP("Wine writes over a read-only file where Windows refuses");
     for (const QByteArray &content :
         { QByteArray("[Vimbrel]\nDIR1=/x\n"), QByteArray("[Vimbrel\nDIR1=/x\n") }) {

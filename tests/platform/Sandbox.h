@@ -2,6 +2,8 @@
 
 #pragma once
 
+#include "UnderWine.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
@@ -10,10 +12,6 @@
 #include <QtTest>
 
 #include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 // The platform tests use real files, settings and trash. Each run gets its own
 // home, configuration and data folders, set before the application object
@@ -65,18 +63,6 @@ inline bool isActive()
     return QDir::homePath() == root() + QStringLiteral("/home")
         && QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) == configFolder()
         && QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) == dataFolder();
-#endif
-}
-
-// Wine stands in for Windows in the cross build's tests; what it does not
-// do as Windows does is skipped there, and there only. Its ntdll says so.
-inline bool runsUnderWine()
-{
-#ifdef Q_OS_WIN
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
 #endif
 }
 

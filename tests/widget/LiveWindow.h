@@ -3,6 +3,7 @@
 
 #include "FakeDisk.h"
 #include "Form1.h"
+#include "UnderWine.h"
 
 #include <QDir>
 #include <QStringList>
@@ -10,22 +11,6 @@
 #include <QTest>
 
 #include <memory>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
-// Wine stands in for Windows in the cross build's tests; what it does not do
-// as Windows does is skipped there, and there only. Its ntdll says so.
-inline bool runsUnderWine()
-{
-#ifdef Q_OS_WIN
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-    return false;
-#endif
-}
 
 // The real window and the controller wired as the program wires them, on a
 // folder of a sandbox that the test changes as another program would. The
