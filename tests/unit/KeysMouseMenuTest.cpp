@@ -61,13 +61,13 @@ private:
     std::unique_ptr<ControllerRig> m_rig;
 };
 
-const QString KeysMouseMenuTest::Folder = QStringLiteral("/home/ana/mes gifs");
+const QString KeysMouseMenuTest::Folder = QStringLiteral("/home/ana/mes GIFs animés");
 
 void KeysMouseMenuTest::init()
 {
     m_rig = std::make_unique<ControllerRig>();
     m_rig->startIn(
-        folder(), { QStringLiteral("a.gif"), QStringLiteral("b c.gif"), QStringLiteral("d.gif") });
+        folder(), { QStringLiteral("a.gif"), QStringLiteral("b ç.gif"), QStringLiteral("d.gif") });
     m_rig->model.userClickFile(1);
 }
 
@@ -84,7 +84,7 @@ void KeysMouseMenuTest::expect(Command command)
     switch (command) {
     case Delete:
         m_rig->services.expectMessage(QStringLiteral("DETRUIRE CE GIF ???"),
-            PlatformServices::OkCancelQuestion, in(QStringLiteral("b c.gif")),
+            PlatformServices::OkCancelQuestion, in(QStringLiteral("b ç.gif")),
             PlatformServices::Cancel);
         break;
     case Help:
@@ -95,7 +95,7 @@ void KeysMouseMenuTest::expect(Command command)
         break;
     case Rename:
         m_rig->services.expectInput(QStringLiteral("Modifier le nom du GIF ?"),
-            QStringLiteral("MODIFICATION"), QStringLiteral("b c.gif"), QString());
+            QStringLiteral("MODIFICATION"), QStringLiteral("b ç.gif"), QString());
         break;
     }
 }
@@ -199,7 +199,7 @@ void KeysMouseMenuTest::copyUndoAndMenuKeysNeedTheirModifiers()
     m_rig->controller.form1KeyDown(keyCode, shift);
 
     QCOMPARE(m_rig->services.copied(),
-        copies ? QStringList { in(QStringLiteral("b c.gif")) } : QStringList());
+        copies ? QStringList { in(QStringLiteral("b ç.gif")) } : QStringList());
     QCOMPARE(m_rig->model.selectionPopupCount(), showsMenu ? 1 : 0);
     QCOMPARE(m_rig->model.popupCount(), 0);
     QCOMPARE(m_rig->services.promptsShown(), 0);
@@ -229,7 +229,7 @@ void KeysMouseMenuTest::copyAndDragWithNothingSelected()
 // which stays the last one previewed after the lists moved elsewhere.
 void KeysMouseMenuTest::dragsHandOverTheShownFile()
 {
-    const QString shown = in(QStringLiteral("b c.gif"));
+    const QString shown = in(QStringLiteral("b ç.gif"));
     m_rig->controller.file1DragStart();
     m_rig->model.userOpenFolder(m_rig->path(QStringLiteral("/opt/vimbrel")));
     m_rig->controller.gif89a1DragStart();
@@ -277,7 +277,7 @@ void KeysMouseMenuTest::fileDoubleClickOpensTheFolder_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("argument");
 
-    QTest::newRow("folder with a blank") << Folder << 2 << "/home/ana/mes gifs";
+    QTest::newRow("folder with blanks and accents") << Folder << 2 << "/home/ana/mes GIFs animés";
     QTest::newRow("root") << "/" << 0 << "/";
 }
 
@@ -308,11 +308,11 @@ void KeysMouseMenuTest::frameDoubleClickOpensTheFile_data()
     QTest::addColumn<QString>("handEdit"); // typed into the path box first
     QTest::addColumn<QString>("argument");
 
-    QTest::newRow("selected file") << true << QString() << "/home/ana/mes gifs/b c.gif";
+    QTest::newRow("selected file") << true << QString() << "/home/ana/mes GIFs animés/b ç.gif";
     QTest::newRow("nothing selected: folder and separator")
-        << false << QString() << "/home/ana/mes gifs/";
+        << false << QString() << "/home/ana/mes GIFs animés/";
     QTest::newRow("path box edited by hand") << true << "/etc/passwd"
-                                             << "/home/ana/mes gifs/b c.gif";
+                                             << "/home/ana/mes GIFs animés/b ç.gif";
 }
 
 // A double-click on the frame opens the file manager on the selected file's
@@ -345,7 +345,7 @@ void KeysMouseMenuTest::returnKeysOpenTheFileManager_data()
     const int ctrl = ShiftBit::Ctrl;
     QTest::newRow("Return on the file list: the folder") << true << 0 << Folder;
     QTest::newRow("Ctrl+Return in the window: the file")
-        << false << ctrl << "/home/ana/mes gifs/b c.gif";
+        << false << ctrl << "/home/ana/mes GIFs animés/b ç.gif";
     QTest::newRow("Return in the window alone") << false << 0 << QString();
     QTest::newRow("Ctrl+Return on the file list alone") << true << ctrl << QString();
     QTest::newRow("Shift+Return on the file list") << true << int(ShiftBit::Shift) << QString();
@@ -523,10 +523,10 @@ void KeysMouseMenuTest::ctrlSSavesTheShownFrame_data()
     QTest::addColumn<QString>("answer"); // a name in the folder; empty: cancelled
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("saved as proposed") << "b c-3.png" << QString();
+    QTest::newRow("saved as proposed") << "b ç-3.png" << QString();
     QTest::newRow("saved elsewhere") << "autre.png" << QString();
     QTest::newRow("cancelled") << QString() << QString();
-    QTest::newRow("refused") << "b c-3.png"
+    QTest::newRow("refused") << "b ç-3.png"
                              << "Permission denied";
 }
 
@@ -542,7 +542,7 @@ void KeysMouseMenuTest::ctrlSSavesTheShownFrame()
     model.stepGif(1);
     const QString chosen = answer.isEmpty() ? QString() : in(answer);
     m_rig->services.expectSave(
-        QStringLiteral("Enregistrer l'image"), in(QStringLiteral("b c-3.png")), chosen);
+        QStringLiteral("Enregistrer l'image"), in(QStringLiteral("b ç-3.png")), chosen);
     if (!failure.isEmpty()) {
         model.failSavingFrames(Failure(Failure::PathFileAccessError, failure));
         m_rig->services.expectMessage(
