@@ -17,8 +17,6 @@ set -eu
 packages="cmake g++ make qt6-base-dev qt6-translations-l10n qt6-wayland libgif-dev xdg-utils fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
   packages="$packages xvfb xauth xdotool x11-utils imagemagick clang clang-format libclang-rt-14-dev python3 openbox xfonts-base desktop-file-utils appstream xclip"
-  # The Windows compile check: a MinGW compiler and resource compiler.
-  packages="$packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"
   # The Wayland test's compositor, and the accessible tree read over AT-SPI.
   packages="$packages weston dbus-daemon at-spi2-core python3-pyatspi"
 fi
