@@ -26,23 +26,8 @@ src=$cache/src
 prefix=$cache/qt6-mingw
 work=$cache/qt6-mingw.partial
 stages=6
-
-stage() {
-  echo "== Qt [$1/$stages] $2"
-}
-
-fail() {
-  echo "build-qt.sh: $*" >&2
-  exit 1
-}
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  else
-    sudo "$@"
-  fi
-}
+stage_name="Qt "
+. "$here/stages.sh"
 
 installed_version() {
   dpkg-query -W -f='${Version}' "$1" 2>/dev/null || fail "$1 is not installed"

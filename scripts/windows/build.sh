@@ -20,23 +20,8 @@ cache=${VIMBREL_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/vimbrel}
 jobs=${VIMBREL_JOBS:-2}
 toolchain=$repo/cmake/mingw-w64.cmake
 stages=5
-
-stage() {
-  echo "== [$1/$stages] $2"
-}
-
-fail() {
-  echo "build.sh: $*" >&2
-  exit 1
-}
-
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then
-    "$@"
-  else
-    sudo "$@"
-  fi
-}
+stage_name=""
+. "$repo/scripts/windows/stages.sh"
 
 # A prefix fit for this build: Qt's CMake packages, its DLLs, and giflib.
 is_prefix() {
