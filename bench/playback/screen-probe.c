@@ -142,76 +142,90 @@ static int changes(int x, int y, int w, int h, double seconds)
     return 0;
 }
 
+/* What a key is timed until: the pixel at x,y in `colour`, or the WxH block
+ * at x,y no longer hashing to `before`. */
+typedef struct
+{
+    int x, y, w, h;
+    unsigned long colour;
+    unsigned long long before;
+} Watch;
+
+static int colourShown(const Watch *watch)
+{
+    return pixelAt(watch->x, watch->y) == watch->colour;
+}
+
+static int blockChanged(const Watch *watch)
+{
+    return blockHash(watch->x, watch->y, watch->w, watch->h) != watch->before;
+}
+
+static KeyCode keyCalled(const char *keyName)
+{
+    const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(keyName));
+    if (!key)
+        fprintf(stderr, "unknown key %s\n", keyName);
+    return key;
+}
+
+/* Damage left from before the key must not count. */
+static void forgetDamage(void)
+{
+    XSync(display, False);
+    while (XPending(display)) {
+        XEvent event;
+        XNextEvent(display, &event);
+    }
+    XDamageSubtract(display, damage, None, None);
+}
+
+/* Types the key at `start` and prints how long until `reached` holds (-1
+ * after 3 s), then lets `period` pass from the key. */
+static void timeKey(
+    KeyCode key, double start, double period, int (*reached)(const Watch *), const Watch *watch)
+{
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    XFlush(display);
+    const double deadline = start + 3000;
+    double took = -1;
+    for (;;) {
+        if (reached(watch)) {
+            took = nowMs() - start;
+            break;
+        }
+        if (!waitDamage(deadline))
+            break;
+    }
+    printf("%.3f\n", took);
+    fflush(stdout);
+    sleepUntil(start + period);
+}
+
 static int switchColours(
     int x, int y, double period, const char *keyName, int count, char **colours)
 {
-    const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(keyName));
-    if (!key) {
-        fprintf(stderr, "unknown key %s\n", keyName);
+    const KeyCode key = keyCalled(keyName);
+    if (!key)
         return 2;
-    }
     for (int n = 0; n < count; ++n) {
-        const unsigned long wanted = strtoul(colours[n], NULL, 16);
-        /* Damage left from before the key must not count. */
-        XSync(display, False);
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-        XDamageSubtract(display, damage, None, None);
-        const double start = nowMs();
-        XTestFakeKeyEvent(display, key, True, CurrentTime);
-        XTestFakeKeyEvent(display, key, False, CurrentTime);
-        XFlush(display);
-        const double deadline = start + 3000;
-        double took = -1;
-        for (;;) {
-            if (pixelAt(x, y) == wanted) {
-                took = nowMs() - start;
-                break;
-            }
-            if (!waitDamage(deadline))
-                break;
-        }
-        printf("%.3f\n", took);
-        fflush(stdout);
-        sleepUntil(start + period);
+        const Watch watch = { x, y, 1, 1, strtoul(colours[n], NULL, 16), 0 };
+        forgetDamage();
+        timeKey(key, nowMs(), period, colourShown, &watch);
     }
     return 0;
 }
 
 static int step(int x, int y, int w, int h, double period, const char *keyName, int count)
 {
-    const KeyCode key = XKeysymToKeycode(display, XStringToKeysym(keyName));
-    if (!key) {
-        fprintf(stderr, "unknown key %s\n", keyName);
+    const KeyCode key = keyCalled(keyName);
+    if (!key)
         return 2;
-    }
     for (int n = 0; n < count; ++n) {
-        XSync(display, False);
-        while (XPending(display)) {
-            XEvent event;
-            XNextEvent(display, &event);
-        }
-        XDamageSubtract(display, damage, None, None);
-        const unsigned long long before = blockHash(x, y, w, h);
-        const double start = nowMs();
-        XTestFakeKeyEvent(display, key, True, CurrentTime);
-        XTestFakeKeyEvent(display, key, False, CurrentTime);
-        XFlush(display);
-        const double deadline = start + 3000;
-        double took = -1;
-        for (;;) {
-            if (blockHash(x, y, w, h) != before) {
-                took = nowMs() - start;
-                break;
-            }
-            if (!waitDamage(deadline))
-                break;
-        }
-        printf("%.3f\n", took);
-        fflush(stdout);
-        sleepUntil(start + period);
+        forgetDamage();
+        const Watch watch = { x, y, w, h, 0, blockHash(x, y, w, h) };
+        timeKey(key, nowMs(), period, blockChanged, &watch);
     }
     return 0;
 }
