@@ -11,9 +11,12 @@ PlatformFacts PlatformFacts::forUnix()
 PlatformFacts PlatformFacts::forWindows()
 {
     QStringList devices = { QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
-        QStringLiteral("NUL") };
-    for (int i = 1; i <= 9; ++i)
-        devices << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$") };
+    // The ports' numbers: the digits, and the superscripts Windows also
+    // reads as digits there (U+00B9, U+00B2, U+00B3).
+    const QString digits = QStringLiteral("0123456789") + QChar(0xB9) + QChar(0xB2) + QChar(0xB3);
+    for (const QChar digit : digits)
+        devices << QStringLiteral("COM") + digit << QStringLiteral("LPT") + digit;
     return { QStringLiteral("\\"), QStringLiteral("explorer.exe"), QStringLiteral("c:\\"),
         QStringLiteral("/\\:*?\"<>|"), devices, true };
 }

@@ -102,6 +102,8 @@ void ViewerController::form1Load()
         });
     if (!opened)
         RestoreLocation(lastFailure);
+    if (lastFailure.isFailure())
+        showDriveOfShownFolder();
     resumeNext(lastFailure, [&] { SelectStartFile(startFile); });
     resumeNext(lastFailure, [this] { BuildCaption(); });
     resumeNext(lastFailure, [this] { m_model.setMenuVisible(false); });
@@ -194,7 +196,30 @@ void ViewerController::SayFarewell()
 
 void ViewerController::drive1Change()
 {
-    runEvent([this] { m_model.setDirPath(m_model.drive()); });
+    if (m_puttingDriveBack)
+        return;
+    runEvent([this] {
+        try {
+            m_model.setDirPath(m_model.drive());
+        } catch (const Failure &) {
+            showDriveOfShownFolder();
+            throw;
+        }
+    });
+}
+
+void ViewerController::showDriveOfShownFolder()
+{
+    const QString drive = m_model.driveOf(m_model.dirPath());
+    if (drive.isEmpty() || drive == m_model.drive())
+        return;
+    m_puttingDriveBack = true;
+    try {
+        m_model.setDrive(drive);
+    } catch (const Failure &) {
+        // Gone too: the list keeps what it shows, the failure said already.
+    }
+    m_puttingDriveBack = false;
 }
 
 void ViewerController::dir1Change()

@@ -93,6 +93,9 @@ private:
     void BuildCaption();
     void SaveLocation();
     void SayFarewell();
+    // After a failed move the drive list names the drive of the folder on
+    // show, so that what is shown, and stored at the end, is one place.
+    void showDriveOfShownFolder();
 
     // Brings both lists in line with the disk, keeping the selected file by
     // name; a vanished folder gives way to its nearest existing parent.
@@ -116,6 +119,9 @@ private:
     // How many events are running inside each other; an event raised from
     // inside a setter is nested and lets its failure travel to its caller.
     int m_eventDepth = 0;
+    // Set while the drive list is put back: its change event must not move
+    // the lists, which are where they should be.
+    bool m_puttingDriveBack = false;
 
     struct TrashedGif
     {

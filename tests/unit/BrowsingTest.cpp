@@ -40,6 +40,8 @@ private slots:
     void listsFollowWithNothingSelected();
     void failedStepShowsOneBoxAndKeepsControls_data();
     void failedStepShowsOneBoxAndKeepsControls();
+    void failedDriveIsNeitherShownNorStored_data();
+    void failedDriveIsNeitherShownNorStored();
 
 private:
     std::unique_ptr<ControllerRig> m_rig;
@@ -122,7 +124,8 @@ void BrowsingTest::failedStepShowsOneBoxAndKeepsControls_data()
 }
 
 // A user's change that the lists cannot follow says why in one critical box
-// and leaves the folder, the list, the selection and the preview as they were.
+// and leaves the drive, the folder, the list, the selection and the preview as
+// they were.
 void BrowsingTest::failedStepShowsOneBoxAndKeepsControls()
 {
     QFETCH(QString, drive);
@@ -140,11 +143,46 @@ void BrowsingTest::failedStepShowsOneBoxAndKeepsControls()
     m_rig->model.userPickDrive(m_rig->path(drive));
 
     QCOMPARE(m_rig->services.promptsShown(), 1);
+    // The drive list names the drive of the folder on show, not the one
+    // that could not be followed.
+    QCOMPARE(m_rig->model.drive(), m_rig->path(QStringLiteral("/")));
     QCOMPARE(m_rig->model.dirPath(), m_rig->path(QStringLiteral("/opt/vimbrel")));
     QCOMPARE(m_rig->model.filePath(), m_rig->path(QStringLiteral("/opt/vimbrel")));
     QCOMPARE(m_rig->model.files(), files);
     QCOMPARE(m_rig->model.listIndex(), 0);
     QVERIFY(PreviewState::of(m_rig->model) == before);
+}
+
+void BrowsingTest::failedDriveIsNeitherShownNorStored_data()
+{
+    QTest::addColumn<PlatformFacts>("facts");
+    QTest::newRow("unix") << PlatformFacts::forUnix();
+    QTest::newRow("windows") << PlatformFacts::forWindows();
+}
+
+// After a drive that could not be followed, leaving stores the drive and the
+// folder on show.
+void BrowsingTest::failedDriveIsNeitherShownNorStored()
+{
+    QFETCH(PlatformFacts, facts);
+    ControllerRig rig(facts);
+    rig.startIn(rig.path(QStringLiteral("/home/ana")));
+    const QString photos = rig.path(QStringLiteral("/media/usb/photos"));
+    rig.disk.removeFolder(photos);
+
+    rig.services.expectMessage(QStringLiteral("Dossier introuvable : ") + photos,
+        PlatformServices::Critical, QStringLiteral("Vimbrel"));
+    rig.model.userPickDrive(rig.path(QStringLiteral("/media/usb")));
+    QCOMPARE(rig.model.drive(), rig.path(QStringLiteral("/")));
+    QCOMPARE(rig.model.dirPath(), rig.path(QStringLiteral("/home/ana")));
+
+    rig.services.expectMessageContaining(QStringLiteral("vous remercie"),
+        PlatformServices::Information, QStringLiteral("***{:-) Kénavo"));
+    rig.controller.form1Unload();
+    QCOMPARE(rig.services.settingsWritten(),
+        (QStringList { QStringLiteral("QUORVEL/Vimbrel/DRIVE1=") + rig.path(QStringLiteral("/")),
+            QStringLiteral("QUORVEL/Vimbrel/DIR1=") + rig.path(QStringLiteral("/home/ana")) }));
+    VERIFY_RIG_CLEAN(rig);
 }
 
 QTEST_GUILESS_MAIN(BrowsingTest)

@@ -523,6 +523,18 @@ void FileCommandsTest::refusedNameShowsOneBox_data()
                                           << "« Com1 »";
     QTest::newRow("windows: printer port") << windows << "lpt9 .gif"
                                            << "« lpt9 »";
+    QTest::newRow("windows: port zero") << windows << "COM0.gif"
+                                        << "« COM0 »";
+    QTest::newRow("windows: printer port zero") << windows << "lpt0"
+                                                << "« lpt0 »";
+    QTest::newRow("windows: superscript serial port") << windows << "com¹.gif"
+                                                      << "« com¹ »";
+    QTest::newRow("windows: superscript printer port") << windows << "LPT³"
+                                                       << "« LPT³ »";
+    QTest::newRow("windows: console input") << windows << "CONIN$.gif"
+                                            << "« CONIN$ »";
+    QTest::newRow("windows: console output") << windows << "conout$"
+                                             << "« conout$ »";
     QTest::newRow("windows: trailing dot") << windows << "a.gif."
                                            << "finir par un point";
     QTest::newRow("windows: trailing space") << windows << "a.gif "

@@ -78,10 +78,12 @@ void StartupShutdownTest::startRestoresLocationAndReportsLastFailure_data()
         << "/media/usb"
         << "/media/usb/photos" << photos << "cat.gif"
         << "Dossier introuvable : /media/usb/gone";
+    // The drive list then names the drive of the folder on show, not the
+    // one it stood on when the window was made.
     QTest::newRow("stored drive unreadable, folder restored")
         << "/media/cd"
         << "/home/ana"
-        << "/media/usb"
+        << "/"
         << "/home/ana" << QStringList { QStringLiteral("ana.gif") } << "ana.gif"
         << "Lecteur non disponible : /media/cd";
     QTest::newRow("two failing steps: the later one is shown")
