@@ -2,6 +2,31 @@
 
 #include "PlatformFacts.h"
 
+QString PlatformFacts::nameRefusal(const QString &name) const
+{
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("« %1 » n'est pas un nom de fichier.").arg(name);
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20)
+            return QStringLiteral("Le nom ne peut pas contenir de caractère de contrôle.");
+        if (refusedNameCharacters.contains(c))
+            return QStringLiteral("Le nom ne peut pas contenir « %1 » : le GIF resterait dans "
+                                  "son dossier sous un seul nom.")
+                .arg(c);
+    }
+    if (dropsTrailingDotsAndBlanks
+        && (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))))
+        return QStringLiteral("Le nom ne peut pas finir par un point ni par une espace : le "
+                              "système les enlèverait.");
+    // "nul.gif" is the device as much as "NUL" is.
+    const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed();
+    if (deviceNames.contains(base, Qt::CaseInsensitive))
+        return QStringLiteral("« %1 » est le nom d'un périphérique du système : choisissez-en un "
+                              "autre.")
+            .arg(base);
+    return QString();
+}
+
 PlatformFacts PlatformFacts::forUnix()
 {
     return { QStringLiteral("/"), QStringLiteral("xdg-open"), QStringLiteral("/"),

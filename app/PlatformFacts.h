@@ -26,6 +26,10 @@ struct PlatformFacts
     // the file would not get the name asked for.
     bool dropsTrailingDotsAndBlanks = false;
 
+    // Why a file name cannot be given to a file here, in a sentence; empty
+    // when it can. Renaming and saving ask the same question.
+    QString nameRefusal(const QString &name) const;
+
     static PlatformFacts forUnix();
     static PlatformFacts forWindows();
     // The facts of the system the program was built for.

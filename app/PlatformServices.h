@@ -38,7 +38,8 @@ public:
         const QString &prompt, const QString &title, const QString &defaultAnswer)
         = 0;
     // Modal save box for a PNG, proposing `proposed` (its folder and name);
-    // asks before a chosen file is replaced. Cancel gives the empty text.
+    // asks before a chosen name is replaced, a link there too, and refuses a
+    // name as renaming does. Cancel gives the empty text.
     virtual QString savePngName(const QString &title, const QString &proposed) = 0;
 
     // Starts a program without waiting for it. The arguments are handed over
@@ -54,6 +55,10 @@ public:
     virtual void restoreFromTrash(const TrashedFile &file) = 0;
     // Removes the file for good.
     virtual void deleteFile(const QString &path) = 0;
+    // Writes a file whole under `path`, replacing what is there (a link
+    // itself, never what it points to) only once every byte is on disk; when
+    // it cannot, whatever was there stays as it was and no part is left.
+    virtual void saveFile(const QString &path, const QByteArray &bytes) = 0;
     // Never replaces an existing file: a name already taken is a failure.
     virtual void renameFile(const QString &oldPath, const QString &newPath) = 0;
     virtual qint64 fileLength(const QString &path) = 0;

@@ -477,7 +477,7 @@ void ViewerController::RenameSelected()
     if (answer.isEmpty() || answer == oldName)
         return;
 
-    const QString reason = invalidNameReason(answer);
+    const QString reason = m_facts.nameRefusal(answer);
     if (!reason.isEmpty()) {
         m_services.messageBox(reason, PlatformServices::Critical, QStringLiteral("MODIFICATION"));
         return;
@@ -486,32 +486,6 @@ void ViewerController::RenameSelected()
     rereadIfGone([&] { m_services.renameFile(oldPath, pathInShownFolder(answer)); });
     m_model.refreshFiles();
     selectAfterReread(index);
-}
-
-QString ViewerController::invalidNameReason(const QString &name) const
-{
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return QStringLiteral("« %1 » n'est pas un nom de fichier.").arg(name);
-    const QString &forbidden = m_facts.refusedNameCharacters;
-    for (const QChar c : name) {
-        if (c.unicode() < 0x20)
-            return QStringLiteral("Le nom ne peut pas contenir de caractère de contrôle.");
-        if (forbidden.contains(c))
-            return QStringLiteral("Le nom ne peut pas contenir « %1 » : le GIF resterait dans "
-                                  "son dossier sous un seul nom.")
-                .arg(c);
-    }
-    if (m_facts.dropsTrailingDotsAndBlanks
-        && (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))))
-        return QStringLiteral("Le nom ne peut pas finir par un point ni par une espace : le "
-                              "système les enlèverait.");
-    // "nul.gif" is the device as much as "NUL" is.
-    const QString base = name.section(QLatin1Char('.'), 0, 0).trimmed();
-    if (m_facts.deviceNames.contains(base, Qt::CaseInsensitive))
-        return QStringLiteral("« %1 » est le nom d'un périphérique du système : choisissez-en un "
-                              "autre.")
-            .arg(base);
-    return QString();
 }
 
 // The entry at the wanted place may be gone with the file: fall back to the
@@ -658,22 +632,25 @@ void ViewerController::ChangeSpeed(double factor)
 }
 
 // NAME-N.png beside the GIF, N the frame's number, in the path's own form.
+// The frame is taken at the key press: the animation goes on under the box.
 void ViewerController::SaveShownFrame()
 {
     if (!m_model.gifReadable())
         return;
     // The save box is modal: the key must not reach the list once it closes.
     m_model.consumeKey();
+    const int number = m_model.gifFrameNumber();
+    const QByteArray png = m_model.gifFramePng();
     const QString gif = m_model.gifPath();
     const QFileInfo info(gif);
     const QString folder = gif.left(gif.size() - info.fileName().size());
-    const QString proposed = folder + info.completeBaseName()
-        + QStringLiteral("-%1.png").arg(m_model.gifFrameNumber());
+    const QString proposed
+        = folder + info.completeBaseName() + QStringLiteral("-%1.png").arg(number);
     const QString path = m_services.savePngName(QStringLiteral("Enregistrer l'image"), proposed);
     if (path.isEmpty())
         return;
     try {
-        m_model.saveGifFrame(path);
+        m_services.saveFile(path, png);
     } catch (const Failure &failure) {
         throw Failure(failure.number(),
             QStringLiteral("Impossible d'enregistrer ") + path + QStringLiteral(" : ")

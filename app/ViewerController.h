@@ -110,7 +110,6 @@ private:
     bool confirmRemoveForGood(const QString &path, const QString &name, const QString &reason);
     void showInPreview(const QString &path, const QString &name);
     void clearPreview();
-    QString invalidNameReason(const QString &name) const;
 
     WindowModel &m_model;
     PlatformServices &m_services;

@@ -138,9 +138,9 @@ public:
     virtual void setGifSpeed(double speed) = 0;
     // The frame on show, numbered from 1.
     virtual int gifFrameNumber() const = 0;
-    // Writes the frame on show, the whole canvas at 1:1 with its
-    // transparency, as a PNG. Throws a Failure with the system's reason.
-    virtual void saveGifFrame(const QString &path) = 0;
+    // The frame on show, the whole canvas at 1:1 with its transparency, as
+    // the bytes of a PNG file: a copy that playing on leaves as it is.
+    virtual QByteArray gifFramePng() const = 0;
     // The path box has the focus: keys that type text are its own there.
     virtual bool pathBoxHasFocus() const = 0;
     // The key being previewed goes no further, to the focused control or up.

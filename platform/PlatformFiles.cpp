@@ -45,6 +45,11 @@ SystemReason unknownReason(qint64 code)
         QStringLiteral("erreur d'accès au fichier (code système %1)").arg(code) };
 }
 
+QString saveTemporaryName(quint32 random)
+{
+    return QStringLiteral(".~vimbrel-save-") + QString::number(random, 36);
+}
+
 Failure pathFailure(const SystemReason &reason, const QString &path)
 {
     QString text = reason.text;

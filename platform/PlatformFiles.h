@@ -80,6 +80,18 @@ inline Failure notARegularFile(const QString &path)
             .arg(nativePath(path)));
 }
 
+// Why a file could not be saved, to stand after "Impossible d'enregistrer
+// PATH : ".
+inline Failure saveRefused(const SystemReason &reason)
+{
+    return Failure(reason.number, reason.text + QLatin1Char('.'));
+}
+
+// The name of the new file a save writes before putting it in place: in the
+// same folder, so that the last step is a rename, and short whatever the
+// chosen name's length.
+QString saveTemporaryName(quint32 random);
+
 // The contents of the regular file at `path`, or nothing when it holds more
 // than `maxBytes`. Throws Failure when the file cannot be read or is not a
 // regular file.

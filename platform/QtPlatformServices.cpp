@@ -3,6 +3,7 @@
 #include "QtPlatformServices.h"
 
 #include "FixedSizeWindows.h"
+#include "PlatformFacts.h"
 #include "PlatformFiles.h"
 #include "ProcessScheduling.h"
 #include "Trash.h"
@@ -156,6 +157,43 @@ std::optional<QString> rawIniValue(
     return found;
 }
 
+// Qt's own box asks before replacing only what a name leads to, so a link to
+// nowhere would go without a word; the save replaces the name's own entry,
+// so the question is asked of that entry. A name that renaming refuses is
+// refused here by the same rule, and the box stays open.
+class SaveBox : public QFileDialog
+{
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        const QFileInfo chosen(files.isEmpty() ? QString() : files.constFirst());
+        // Qt's own handling opens a folder and ignores an empty name.
+        if (files.isEmpty() || chosen.isDir()) {
+            QFileDialog::accept();
+            return;
+        }
+        const QString refusal = PlatformFacts::current().nameRefusal(chosen.fileName());
+        if (!refusal.isEmpty()) {
+            QMessageBox::warning(this, windowTitle(), refusal);
+            return;
+        }
+        if (chosen.exists() || chosen.isSymLink()) {
+            const QString question
+                = QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                      .arg(chosen.fileName());
+            if (QMessageBox::warning(this, windowTitle(), question,
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                != QMessageBox::Yes)
+                return;
+        }
+        QFileDialog::accept();
+    }
+};
+
 bool canWriteExisting(const QString &fileName)
 {
     QFile file(fileName);
@@ -248,13 +286,14 @@ QString QtPlatformServices::inputBox(
     return answer;
 }
 
-// Qt's own box, the same on every system, which asks before replacing a file.
+// Qt's own box, the same on every system; SaveBox asks before replacing.
 QString QtPlatformServices::savePngName(const QString &title, const QString &proposed)
 {
-    QPointer<QFileDialog> dialog = new QFileDialog(
-        QApplication::activeWindow(), title, proposed, QStringLiteral("PNG (*.png)"));
+    QPointer<QFileDialog> dialog
+        = new SaveBox(QApplication::activeWindow(), title, proposed, QStringLiteral("PNG (*.png)"));
     dialog->setObjectName(QStringLiteral("saveBox"));
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDefaultSuffix(QStringLiteral("png"));

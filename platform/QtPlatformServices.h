@@ -25,6 +25,7 @@ public:
 
     TrashedFile moveToTrash(const QString &path) override;
     void restoreFromTrash(const TrashedFile &file) override;
+    void saveFile(const QString &path, const QByteArray &bytes) override;
     void deleteFile(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;

@@ -56,6 +56,56 @@ int renameCaseOnly(const QByteArray &from, const QByteArray &to)
 
 } // namespace
 
+// Never opens the chosen name: whatever stands there, a link planted by
+// another user too, is only ever replaced by the rename, which replaces the
+// entry itself. Every step is checked before that rename, so a failure
+// leaves the name as it was.
+void QtPlatformServices::saveFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray target = QFile::encodeName(path);
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(qMax<qsizetype>(slash, 1));
+    const auto refused = [](int error) { return saveRefused(reasonOf(error)); };
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = folder + '/'
+            + QFile::encodeName(saveTemporaryName(QRandomGenerator::global()->generate()));
+        fd = ::open(
+            temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        throw errno == ENOENT ? saveRefused(reasonFor(Refusal::FolderNotFound)) : refused(errno);
+
+    auto removeTemporary = qScopeGuard([&] {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(temporary.constData());
+    });
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw refused(n < 0 ? errno : ENOSPC);
+        done += n;
+    }
+    // A file system that keeps nothing to sync says so with EINVAL.
+    if (::fsync(fd) != 0 && errno != EINVAL)
+        throw refused(errno);
+    const int closing = ::close(fd);
+    fd = -1;
+    if (closing != 0 && errno != EINTR)
+        throw refused(errno);
+    if (::rename(temporary.constData(), target.constData()) != 0)
+        throw refused(errno);
+    removeTemporary.dismiss();
+}
+
 // No look before the attempt: what the system answers is the reason given.
 void QtPlatformServices::deleteFile(const QString &path)
 {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <windows.h>
 
@@ -50,6 +51,60 @@ DWORD renameCaseOnly(const QString &oldPath, const QString &newPath)
 }
 
 } // namespace
+
+// Never opens the chosen name: a new file beside it, created where nothing
+// stands, takes every byte and is flushed before it replaces the name, which
+// replaces a link itself. A failure leaves the name as it was.
+void QtPlatformServices::saveFile(const QString &path, const QByteArray &bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const auto refused = [](DWORD error) { return saveRefused(reasonOf(error)); };
+
+    std::wstring temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 16 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temporary = systemPath(
+            folder + QLatin1Char('/') + saveTemporaryName(QRandomGenerator::global()->generate()));
+        file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL, nullptr);
+        const DWORD error = GetLastError();
+        if (file == INVALID_HANDLE_VALUE && error != ERROR_FILE_EXISTS
+            && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        throw error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND
+            ? saveRefused(reasonFor(Refusal::FolderNotFound))
+            : refused(error);
+    }
+
+    auto removeTemporary = qScopeGuard([&] {
+        if (file != INVALID_HANDLE_VALUE)
+            CloseHandle(file);
+        DeleteFileW(temporary.c_str());
+    });
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = DWORD(qMin<qsizetype>(bytes.size() - done, 1 << 20));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr))
+            throw refused(GetLastError());
+        if (written == 0)
+            throw refused(ERROR_DISK_FULL);
+        done += written;
+    }
+    if (!FlushFileBuffers(file))
+        throw refused(GetLastError());
+    const BOOL closed = CloseHandle(file);
+    file = INVALID_HANDLE_VALUE;
+    if (!closed)
+        throw refused(GetLastError());
+    if (!MoveFileExW(temporary.c_str(), systemPath(path).c_str(),
+            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw refused(GetLastError());
+    removeTemporary.dismiss();
+}
 
 // No look before the attempt: what the system answers is the reason given.
 void QtPlatformServices::deleteFile(const QString &path)

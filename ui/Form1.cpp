@@ -18,12 +18,14 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QBuffer>
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDrag>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -726,11 +728,16 @@ int Form1::gifFrameNumber() const
     return m_gif89a1->frameNumber();
 }
 
-void Form1::saveGifFrame(const QString &path)
+// Encoded in memory, so that writing the file is one checked step of bytes.
+QByteArray Form1::gifFramePng() const
 {
-    const QString reason = m_gif89a1->saveFrame(path);
-    if (!reason.isEmpty())
-        throw Failure(Failure::PathFileAccessError, reason);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(m_gif89a1->frameImage().convertToFormat(QImage::Format_ARGB32)))
+        throw Failure(Failure::PathFileAccessError, writer.errorString());
+    return bytes;
 }
 
 void Form1::setPanelText(int panel, const QString &text)

@@ -76,7 +76,7 @@ public:
     double gifSpeed() const override;
     void setGifSpeed(double speed) override;
     int gifFrameNumber() const override;
-    void saveGifFrame(const QString &path) override;
+    QByteArray gifFramePng() const override;
     void setPanelText(int panel, const QString &text) override;
     void setMenuVisible(bool visible) override;
     void popupMenu() override;

@@ -123,8 +123,7 @@ private slots:
     void repaintsOnlyTheChangedArea();
     void staysSharpOnHighDensityScreens();
     void keepsPlayingWhenTheFileIsRenamedAndDeleted();
-    void savesTheFrameOnShowAsAPng();
-    void refusedSaveGivesTheReason();
+    void givesTheFrameOnShowWhole();
     void tellsTheFrameOnlyWhenPausedOrOffNormalSpeed();
 
 private:
@@ -390,7 +389,7 @@ void GifViewTest::keepsPlayingWhenTheFileIsRenamedAndDeleted()
 
 // The whole canvas at one pixel per pixel, transparent where the GIF is,
 // of the frame on show and not of the one the animation went on to.
-void GifViewTest::savesTheFrameOnShowAsAPng()
+void GifViewTest::givesTheFrameOnShowWhole()
 {
     const QString gif = m_dir.filePath(QStringLiteral("layers.gif"));
     QVERIFY(writeLayers(gif));
@@ -402,10 +401,7 @@ void GifViewTest::savesTheFrameOnShowAsAPng()
     QCOMPARE(m_view->frameNumber(), 2);
     QTest::qWait(100);
 
-    const QString png = m_dir.filePath(QStringLiteral("layers-2.png"));
-    QVERIFY(QFile(png).open(QIODevice::WriteOnly));
-    QCOMPARE(m_view->saveFrame(png), QString());
-    QImage saved(png);
+    const QImage saved = m_view->frameImage();
     QCOMPARE(saved.size(), QSize(6, 4));
     QVERIFY(saved.hasAlphaChannel());
     QCOMPARE(saved.pixel(0, 0), qRgba(255, 0, 0, 255));
@@ -414,16 +410,6 @@ void GifViewTest::savesTheFrameOnShowAsAPng()
     QCOMPARE(saved.pixel(4, 2), qRgba(0, 255, 0, 255));
     // The third frame's pixel is not there yet.
     QCOMPARE(saved.pixel(0, 3), qRgba(255, 0, 0, 255));
-}
-
-void GifViewTest::refusedSaveGivesTheReason()
-{
-    const QString gif = m_dir.filePath(QStringLiteral("layers.gif"));
-    QVERIFY(writeLayers(gif));
-    m_view->setPath(gif);
-    const QString png = m_dir.filePath(QStringLiteral("missing/folder.png"));
-    QVERIFY(!m_view->saveFrame(png).isEmpty());
-    QVERIFY(!QFile::exists(png));
 }
 
 void GifViewTest::tellsTheFrameOnlyWhenPausedOrOffNormalSpeed()

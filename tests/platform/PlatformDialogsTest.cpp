@@ -4,12 +4,14 @@
 #include "Sandbox.h"
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -23,6 +25,8 @@ class PlatformDialogsTest : public QObject
 public:
     enum Action { ClickOk, ClickCancel, ClickYes, ClickNo, PressEscape, CloseWindow };
     Q_ENUM(Action)
+    enum Entry { Nothing, File, LinkToFile, LinkToNowhere };
+    Q_ENUM(Entry)
 
 private slots:
     void initTestCase();
@@ -39,6 +43,9 @@ private slots:
     void inputBoxOffersTheDefault();
     void inputBoxAnswers_data();
     void inputBoxAnswers();
+
+    void saveBoxAsksBeforeReplacingAnyEntry_data();
+    void saveBoxAsksBeforeReplacingAnyEntry();
 
 private:
     // Runs 'act' on the box once its exec() is running. Whatever 'act' sees
@@ -364,6 +371,82 @@ void PlatformDialogsTest::inputBoxAnswers()
     QCOMPARE(m_services.inputBox(QStringLiteral("Modifier le nom du GIF ?"),
                  QStringLiteral("MODIFICATION"), QStringLiteral("anim.gif")),
         result);
+}
+
+void PlatformDialogsTest::saveBoxAsksBeforeReplacingAnyEntry_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<Entry>("entry"); // what stands at the name
+    QTest::addColumn<bool>("replace"); // the answer to a question
+    QTest::addColumn<QString>("told"); // the box shown over the save box
+    QTest::addColumn<bool>("chosen"); // the name comes back; else the box stays open
+
+    const QString question
+        = QString::fromUtf8("Le fichier %1 existe déjà\nVoulez-vous l'écraser ?");
+    const QString control = QStringLiteral("Le nom ne peut pas contenir de caractère de contrôle.");
+    QTest::newRow("a new name") << "neuf.png" << Nothing << false << QString() << true;
+    QTest::newRow("a file, replaced")
+        << "pris.png" << File << true << question.arg(QStringLiteral("pris.png")) << true;
+    QTest::newRow("a file, kept") << "pris.png" << File << false
+                                  << question.arg(QStringLiteral("pris.png")) << false;
+    QTest::newRow("a link to a file, kept")
+        << "lien.png" << LinkToFile << false << question.arg(QStringLiteral("lien.png")) << false;
+    QTest::newRow("a link to nowhere, kept")
+        << "a-1.png" << LinkToNowhere << false << question.arg(QStringLiteral("a-1.png")) << false;
+    QTest::newRow("a link to nowhere, replaced")
+        << "a-1.png" << LinkToNowhere << true << question.arg(QStringLiteral("a-1.png")) << true;
+    QTest::newRow("control characters")
+        << QStringLiteral("bad\x01name\x1b.png") << Nothing << false << control << false;
+    QTest::newRow("a line break") << QStringLiteral("a\nb.png") << Nothing << false << control
+                                  << false;
+}
+
+// The question names the entry that the save would replace, a link too, even
+// one leading nowhere; a name renaming refuses is refused with its reason.
+void PlatformDialogsTest::saveBoxAsksBeforeReplacingAnyEntry()
+{
+    QFETCH(QString, typed);
+    QFETCH(Entry, entry);
+    QFETCH(bool, replace);
+    QFETCH(QString, told);
+    QFETCH(bool, chosen);
+#ifdef Q_OS_WIN
+    if (entry == LinkToFile || entry == LinkToNowhere)
+        QSKIP("a link a user can make on Windows is a shortcut, another file");
+#endif
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(typed);
+    const QString other = folder.filePath(QStringLiteral("autre.png"));
+    if (entry == File || entry == LinkToFile) {
+        QFile file(entry == File ? path : other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    if (entry != Nothing && entry != File)
+        QVERIFY(QFile::link(
+            entry == LinkToFile ? other : folder.filePath(QStringLiteral("nulle")), path));
+
+    QString seenTold;
+    bool stayedOpen = false;
+    const auto answer = whenShown<QMessageBox>([&](QMessageBox *box) {
+        seenTold = box->text();
+        QAbstractButton *button = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
+        (button ? button : box->button(QMessageBox::Ok))->click();
+    });
+    const auto save = whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+        stayedOpen = dialog->isVisible();
+        if (stayedOpen)
+            dialog->reject();
+    });
+    const QString result = m_services.savePngName(
+        QStringLiteral("Enregistrer l'image"), folder.filePath(QStringLiteral("anim-1.png")));
+
+    QCOMPARE(seenTold, told);
+    QCOMPARE(result, chosen ? path : QString());
+    QCOMPARE(stayedOpen, !chosen);
 }
 
 VIMBREL_SANDBOXED_TEST_MAIN(PlatformDialogsTest)

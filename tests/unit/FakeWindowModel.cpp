@@ -170,13 +170,6 @@ void FakeWindowModel::stepGif(int direction)
     m_gifFrame = (m_gifFrame - 1 + direction + m_gifFrames) % m_gifFrames + 1;
 }
 
-void FakeWindowModel::saveGifFrame(const QString &path)
-{
-    if (m_saveFailure)
-        throw *m_saveFailure;
-    m_savedFrames.append(path);
-}
-
 void FakeWindowModel::setPanelText(int panel, const QString &text)
 {
     if (panel < 1 || panel > 3) {

@@ -88,11 +88,11 @@ public:
     double gifSpeed() const override { return m_gifSpeed; }
     void setGifSpeed(double speed) override { m_gifSpeed = speed; }
     int gifFrameNumber() const override { return m_gifFrame; }
-    void saveGifFrame(const QString &path) override;
-    // The frames a GIF of this window has; saving fails with this when set.
+    // Stands for the PNG of the frame on show: it names the frame.
+    QByteArray gifFramePng() const override { return framePng(m_gifFrame); }
+    static QByteArray framePng(int frame) { return "PNG of frame " + QByteArray::number(frame); }
+    // The frames a GIF of this window has.
     void setGifFrames(int frames) { m_gifFrames = frames; }
-    void failSavingFrames(const Failure &failure) { m_saveFailure = failure; }
-    QStringList savedFrames() const { return m_savedFrames; }
 
     void setPanelText(int panel, const QString &text) override;
 
@@ -158,8 +158,6 @@ private:
     double m_gifSpeed = 1.0;
     int m_gifFrame = 1;
     int m_gifFrames = 1;
-    std::optional<Failure> m_saveFailure;
-    QStringList m_savedFrames;
     double m_frameWidth = 3315;
     double m_frameHeight = 3135;
     QString m_gifPath;

@@ -521,30 +521,38 @@ void KeysMouseMenuTest::spacePlaysAnEndedGifAgain()
 void KeysMouseMenuTest::ctrlSSavesTheShownFrame_data()
 {
     QTest::addColumn<QString>("answer"); // a name in the folder; empty: cancelled
+    QTest::addColumn<bool>("playing");
     QTest::addColumn<QString>("failure");
 
-    QTest::newRow("saved as proposed") << "b ç-3.png" << QString();
-    QTest::newRow("saved elsewhere") << "autre.png" << QString();
-    QTest::newRow("cancelled") << QString() << QString();
-    QTest::newRow("refused") << "b ç-3.png"
-                             << "Permission denied";
+    QTest::newRow("saved as proposed") << "b ç-3.png" << false << QString();
+    QTest::newRow("saved elsewhere") << "autre.png" << false << QString();
+    QTest::newRow("playing on under the box") << "b ç-3.png" << true << QString();
+    QTest::newRow("cancelled") << QString() << false << QString();
+    QTest::newRow("refused") << "b ç-3.png" << false << "Accès refusé.";
+    QTest::newRow("refused while playing on")
+        << "b ç-3.png" << true << "Plus de place sur le disque.";
 }
 
-// NAME-N.png in the GIF's folder, N the frame on show; a refusal is told
-// with the system's reason.
+// NAME-N.png in the GIF's folder, N the frame on show at the key press, and
+// that frame's PNG whatever the animation shows once the box closes; a
+// refusal is told with the system's reason.
 void KeysMouseMenuTest::ctrlSSavesTheShownFrame()
 {
     QFETCH(QString, answer);
+    QFETCH(bool, playing);
     QFETCH(QString, failure);
     FakeWindowModel &model = m_rig->model;
     model.setGifFrames(10);
     model.stepGif(1);
     model.stepGif(1);
+    if (playing)
+        m_rig->services.whileSaveBoxOpen([&model] { model.stepGif(1); });
     const QString chosen = answer.isEmpty() ? QString() : in(answer);
     m_rig->services.expectSave(
         QStringLiteral("Enregistrer l'image"), in(QStringLiteral("b ç-3.png")), chosen);
     if (!failure.isEmpty()) {
-        model.failSavingFrames(Failure(Failure::PathFileAccessError, failure));
+        m_rig->services.failOperation(
+            ScriptedServices::Operation::Save, Failure(Failure::PathFileAccessError, failure));
         m_rig->services.expectMessage(
             QStringLiteral("Impossible d'enregistrer ") + chosen + QStringLiteral(" : ") + failure,
             PlatformServices::Critical, QStringLiteral("Vimbrel"));
@@ -552,8 +560,12 @@ void KeysMouseMenuTest::ctrlSSavesTheShownFrame()
 
     m_rig->controller.form1KeyDown(VirtualKey::S, ShiftBit::Ctrl);
 
-    QCOMPARE(model.savedFrames(),
-        answer.isEmpty() || !failure.isEmpty() ? QStringList() : QStringList { chosen });
+    using Saved = QList<QPair<QString, QByteArray>>;
+    const Saved expected = answer.isEmpty() || !failure.isEmpty()
+        ? Saved()
+        : Saved { { chosen, FakeWindowModel::framePng(3) } };
+    QCOMPARE(m_rig->services.saved(), expected);
+    QCOMPARE(model.gifFrameNumber(), playing ? 4 : 3);
     QCOMPARE(m_rig->services.promptsShown(), failure.isEmpty() ? 1 : 2);
 }
 

@@ -136,6 +136,8 @@ QString ScriptedServices::inputBox(
 QString ScriptedServices::savePngName(const QString &title, const QString &proposed)
 {
     ++m_promptsShown;
+    if (m_whileSaveBoxOpen)
+        m_whileSaveBoxOpen();
     Prompt shown;
     shown.kind = Kind::Save;
     shown.title = title;
@@ -214,6 +216,12 @@ void ScriptedServices::renameFile(const QString &oldPath, const QString &newPath
     throwIfFailing(Operation::Rename);
     m_disk.renameFile(oldPath, newPath);
     m_renamed.append({ oldPath, newPath });
+}
+
+void ScriptedServices::saveFile(const QString &path, const QByteArray &bytes)
+{
+    throwIfFailing(Operation::Save);
+    m_saved.append({ path, bytes });
 }
 
 qint64 ScriptedServices::fileLength(const QString &path)

@@ -4,11 +4,14 @@
 
 #include "PlatformServices.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class FakeDisk;
 
@@ -27,6 +30,7 @@ public:
         Rename,
         Length,
         Copy,
+        Save,
         Locate,
         Launch,
         WriteSetting
@@ -47,6 +51,8 @@ public:
     void expectInput(const QString &prompt, const QString &title, const QString &defaultAnswer,
         const QString &answer);
     void expectSave(const QString &title, const QString &proposed, const QString &answer);
+    // What goes on while a save box is open, as the animation does.
+    void whileSaveBoxOpen(std::function<void()> happening) { m_whileSaveBoxOpen = happening; }
 
     void failOperation(Operation operation, const Failure &failure);
     void stopFailing(Operation operation) { m_failures.remove(static_cast<int>(operation)); }
@@ -60,6 +66,8 @@ public:
     QStringList deleted() const { return m_deleted; }
     QStringList restored() const { return m_restored; }
     QStringList copied() const { return m_copied; }
+    // Each file saved, with its bytes.
+    QList<QPair<QString, QByteArray>> saved() const { return m_saved; }
     // Where the fake trash keeps what it took.
     static inline const QString TrashFolder = QStringLiteral("/trash");
     QList<QPair<QString, QString>> renamed() const { return m_renamed; }
@@ -79,6 +87,7 @@ public:
     void launchProgram(const QString &program, const QStringList &arguments) override;
     TrashedFile moveToTrash(const QString &path) override;
     void restoreFromTrash(const TrashedFile &file) override;
+    void saveFile(const QString &path, const QByteArray &bytes) override;
     void deleteFile(const QString &path) override;
     void copyFileToClipboard(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
@@ -118,6 +127,8 @@ private:
     QStringList m_deleted;
     QStringList m_restored;
     QStringList m_copied;
+    QList<QPair<QString, QByteArray>> m_saved;
+    std::function<void()> m_whileSaveBoxOpen;
     QList<QPair<QString, QString>> m_renamed;
     QList<Launch> m_launches;
     QMap<QString, QString> m_settings;

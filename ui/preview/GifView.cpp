@@ -10,11 +10,9 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QImageWriter>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QSaveFile>
 #include <QWindow>
 
 namespace {
@@ -108,24 +106,6 @@ QImage GifView::playerFrame() const
 QImage GifView::frameImage() const
 {
     return playerFrame().copy();
-}
-
-QString GifView::saveFrame(const QString &path) const
-{
-    // Opened here, so that a refusal comes with the system's own reason.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    QImageWriter writer(&file, "png");
-    if (!writer.write(frameImage().convertToFormat(QImage::Format_ARGB32))) {
-        const QString reason
-            = file.error() != QFile::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return QString();
 }
 
 bool GifView::isPaused() const

@@ -46,9 +46,6 @@ public:
     int frameDelayMs() const;
     // The frame on show, the whole canvas at 1:1 with its transparency.
     QImage frameImage() const;
-    // Writes it as a PNG, replacing a file there only once whole; gives the
-    // system's reason when it cannot, else nothing.
-    QString saveFrame(const QString &path) const;
 
     // Size of the shown image (or of the unreadable notice), in twips.
     double widthTwips() const;
