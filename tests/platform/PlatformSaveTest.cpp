@@ -196,17 +196,18 @@ void PlatformSaveTest::saveLandsWholeOrNotAtAll()
         + QString::number(int(setup));
     QVERIFY(QDir().mkpath(m_volume));
     if (root) {
-        QVERIFY(QFile::setPermissions(m_volume,
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const QByteArray volume = QFile::encodeName(m_volume);
+        QCOMPARE(::chmod(volume.constData(), 0755), 0);
         const QByteArray options
             = setup >= FullVolumeNewName ? "size=64k,mode=1777" : "size=1m,mode=1777";
-        if (::mount(
-                "tmpfs", QFile::encodeName(m_volume).constData(), "tmpfs", 0, options.constData())
-            != 0)
-            QFAIL(qPrintable(QStringLiteral("cannot mount a tmpfs: %1")
+        m_mounted = ::mount("tmpfs", volume.constData(), "tmpfs", 0, options.constData()) == 0;
+        // Where mounting is refused (a container without the right), a
+        // folder of the same mode plays the shared volume, never a full one.
+        if (!m_mounted && setup >= FullVolumeNewName)
+            QSKIP(qPrintable(QStringLiteral("cannot mount a small volume here: %1")
                                  .arg(QString::fromLocal8Bit(std::strerror(errno)))));
-        m_mounted = true;
+        if (!m_mounted)
+            QCOMPARE(::chmod(volume.constData(), 01777), 0);
     }
 #else
     if (attack || setup == OwnLinkToHomeFile)
