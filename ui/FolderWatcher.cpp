@@ -27,15 +27,22 @@ QStringList withAncestors(const QStringList &folders)
     return all;
 }
 
-// With the system's watches used up, Qt warns once per folder at every try,
-// which is every re-read: the watcher says it once in its own words instead.
+// With the system's watches used up, Qt complains once per folder or file at
+// every try, which is every re-read: the watcher says it once in its own
+// words instead. Qt's line is its own "inotify_add_watch(PATH) failed:
+// (REASON)", given as a critical message.
+bool isWatchRefusal(QtMsgType type, const QString &text)
+{
+    return type == QtCriticalMsg && text.startsWith(QLatin1String("inotify_add_watch("))
+        && text.contains(QLatin1String(") failed: ("));
+}
+
 QtMessageHandler qtHandler = nullptr;
 
 void withoutWatchWarnings(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
-    if (type == QtWarningMsg && text.startsWith(QLatin1String("inotify_add_watch(")))
-        return;
-    qtHandler(type, context, text);
+    if (!isWatchRefusal(type, text))
+        qtHandler(type, context, text);
 }
 
 QStringList addToSystemWatch(QFileSystemWatcher &watcher, const QStringList &folders)
@@ -44,6 +51,25 @@ QStringList addToSystemWatch(QFileSystemWatcher &watcher, const QStringList &fol
     const QStringList refused = watcher.addPaths(folders);
     qInstallMessageHandler(qtHandler);
     return refused;
+}
+
+// Once the user has been told, for the rest of the run: the shown file's own
+// watch, and any other, is refused as often.
+QtMessageHandler handlerBeforeSaid = nullptr;
+
+void withoutWatchRefusals(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (!isWatchRefusal(type, text))
+        handlerBeforeSaid(type, context, text);
+}
+
+void silenceWatchRefusals()
+{
+    static const bool installed = [] {
+        handlerBeforeSaid = qInstallMessageHandler(withoutWatchRefusals);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 } // namespace
@@ -109,6 +135,7 @@ void FolderWatcher::watch(const QStringList &folders)
         qWarning("vimbrel : le système ne suit plus de nouveaux dossiers (limite de surveillance "
                  "atteinte) ; le dossier affiché est relu toutes les %d secondes.",
             PollInterval / 1000);
+        silenceWatchRefusals();
     }
 }
 

@@ -21,6 +21,10 @@
 #include <memory>
 #include <thread>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 namespace {
 
 // The controller as it runs in the program, counting the reports of changes
@@ -45,6 +49,23 @@ bool makeFile(const QString &path)
     return file.open(QIODevice::WriteOnly);
 }
 
+// Every message that gets past the program's own filters, recorded before it
+// goes on to the test's output. Installed before any filter of the program's,
+// so that those stand in front of it as in front of the error output.
+QStringList &messagesPassed()
+{
+    static QStringList messages;
+    return messages;
+}
+
+QtMessageHandler testHandler = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    messagesPassed().append(text);
+    testHandler(type, context, text);
+}
+
 // Put in the path box after a preview: a second preview would overwrite it.
 const QString Untouched = QStringLiteral("(not previewed again)");
 
@@ -61,6 +82,7 @@ class WatchedFolderTest : public QObject, private LiveWindow<CountingController,
     Q_OBJECT
 
 private slots:
+    void initTestCase() { testHandler = qInstallMessageHandler(recordMessage); }
     void init();
     void cleanup();
 
@@ -70,6 +92,7 @@ private slots:
     void vanishedFolderGivesWayToItsParent_data();
     void vanishedFolderGivesWayToItsParent();
     void folderTheSystemWillNotWatchIsPolled();
+    void systemRefusalsAreToldOnceInFrench();
 
 private:
     QStringList fileNames() const;
@@ -261,6 +284,37 @@ void WatchedFolderTest::folderTheSystemWillNotWatchIsPolled()
     m_form->show();
     QVERIFY(changes.wait(3 * FolderWatcher::PollInterval));
     QCOMPARE(changes.size(), 2);
+}
+
+// Qt's own line for each watch the system refuses ("inotify_add_watch(...)
+// failed") would come at every re-read: once the user has been told, none of
+// them reaches the error output, for folders or for the file on show. A
+// folder or file this user cannot read is refused as when the watches are
+// used up, which a test cannot do to the machine.
+void WatchedFolderTest::systemRefusalsAreToldOnceInFrench()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("Qt says these lines for inotify alone");
+#else
+    if (::geteuid() == 0)
+        QSKIP("permission bits do not stop root (the run-as-user test covers this)");
+    const QString locked = folder() + QStringLiteral("/sub");
+    const QString secret = folder() + QStringLiteral("/a.gif");
+    QVERIFY(QFile::setPermissions(locked, QFile::Permissions()));
+    QVERIFY(QFile::setPermissions(secret, QFile::Permissions()));
+    FolderWatcher watcher(m_form.get());
+    messagesPassed().clear();
+
+    watcher.watch({ locked });
+    watcher.watchFile(secret);
+    watcher.watch({ locked });
+    watcher.watchFile(secret);
+
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QStringList told = messagesPassed().filter(QStringLiteral("limite de surveillance"));
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(messagesPassed().filter(QStringLiteral("inotify")), QStringList());
+#endif
 }
 
 QTEST_MAIN(WatchedFolderTest)
