@@ -28,8 +28,8 @@ int main(int argc, char *argv[])
 {
     // Every answer the terminal gets comes before Qt looks for a display, which
     // may be missing; paths keep the bytes the system gave.
-    const CommandLine line
-        = CommandLine::parse(ProgramArguments::read(argc, argv), QStringLiteral(VIMBREL_VERSION));
+    const CommandLine line = CommandLine::parse(ProgramArguments::read(argc, argv),
+        QStringLiteral(VIMBREL_VERSION), CommandLine::Display::current());
     if (line.action() != CommandLine::Action::Start)
         return answer(line);
 

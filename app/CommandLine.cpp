@@ -62,7 +62,7 @@ constexpr QtOption QtOptions[] = {
 };
 
 // How many arguments from `argument` on are one of Qt's options: 0 when it is
-// none of them.
+// none of them, -1 when it is one whose value is missing.
 int qtOptionLength(const QByteArray &argument, bool valueFollows)
 {
     if (!argument.startsWith('-'))
@@ -77,9 +77,33 @@ int qtOptionLength(const QByteArray &argument, bool valueFollows)
             continue;
         if (!option.takesValue || valueInside)
             return 1;
-        return valueFollows ? 2 : 0;
+        return valueFollows ? 2 : -1;
     }
     return 0;
+}
+
+bool choosesPlatform(const QByteArray &argument)
+{
+    return argument == "-platform" || argument == "--platform" || argument.startsWith("-platform=")
+        || argument.startsWith("--platform=");
+}
+
+QString refusal(const QString &what)
+{
+    return QStringLiteral("vimbrel : %1\n« vimbrel --help » donne les options.\n").arg(what);
+}
+
+// The option QCommandLineParser refused for a value given to it, as typed
+// ("--help=3"): the only refusal other than an unknown option.
+QString optionGivenAValue(const QByteArrayList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size() && arguments.at(i) != "--"; ++i) {
+        const QByteArray &argument = arguments.at(i);
+        const qsizetype equals = argument.indexOf('=');
+        if (argument.startsWith('-') && equals > 1)
+            return ProgramArguments::text(argument.left(equals));
+    }
+    return QString();
 }
 
 bool isOwnOption(const QByteArray &argument)
@@ -106,15 +130,40 @@ QString dashHint(const QByteArray &argument)
 
 } // namespace
 
-CommandLine CommandLine::parse(const QByteArrayList &arguments, const QString &version)
+CommandLine::Display CommandLine::Display::current()
 {
+    Display display;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    display.serverNeeded = true;
+    // A Wayland session may leave its display to the default socket.
+    for (const char *name : { "DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM" })
+        display.named = display.named || !qEnvironmentVariableIsEmpty(name);
+    display.named = display.named || qgetenv("XDG_SESSION_TYPE") == "wayland";
+#else
+    display.named = true;
+#endif
+    return display;
+}
+
+CommandLine CommandLine::parse(
+    const QByteArrayList &arguments, const QString &version, const Display &display)
+{
+    CommandLine line;
     // What QCommandLineParser sees, and the bytes each of its arguments came
     // from.
     QStringList kept;
     QByteArrayList keptBytes;
+    bool platformChosen = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const int qtLength = i == 0 ? 0 : qtOptionLength(arguments.at(i), i + 1 < arguments.size());
+        if (qtLength < 0) {
+            line.m_action = Action::Refuse;
+            line.m_text = refusal(QStringLiteral("l'option « %1 » demande une valeur")
+                                      .arg(ProgramArguments::text(arguments.at(i))));
+            return line;
+        }
         if (qtLength > 0) {
+            platformChosen = platformChosen || choosesPlatform(arguments.at(i));
             i += qtLength - 1;
             continue;
         }
@@ -129,12 +178,15 @@ CommandLine CommandLine::parse(const QByteArrayList &arguments, const QString &v
     parser.addOption(help);
     parser.addOption(showVersion);
 
-    CommandLine line;
     if (!parser.parse(kept)) {
-        // No option takes a value, so an unknown option is the only refusal.
         line.m_action = Action::Refuse;
         const QStringList unknown = parser.unknownOptionNames();
-        const QString name = unknown.isEmpty() ? QString() : unknown.constFirst();
+        if (unknown.isEmpty()) {
+            line.m_text = refusal(QStringLiteral("l'option « %1 » ne prend pas de valeur")
+                                      .arg(optionGivenAValue(keptBytes)));
+            return line;
+        }
+        const QString name = unknown.constFirst();
         QString hint;
         for (qsizetype i = 1; i < keptBytes.size() && keptBytes.at(i) != "--"; ++i) {
             const QByteArray &argument = keptBytes.at(i);
@@ -179,6 +231,14 @@ CommandLine CommandLine::parse(const QByteArrayList &arguments, const QString &v
             line.m_startPath.clear();
         }
         break;
+    }
+    if (line.m_action == Action::Start && display.serverNeeded && !display.named
+        && !platformChosen) {
+        line.m_action = Action::Refuse;
+        line.m_startPath.clear();
+        line.m_text = QStringLiteral("vimbrel : aucun affichage trouvé (ni DISPLAY ni "
+                                     "WAYLAND_DISPLAY n'est défini) : la fenêtre ne peut pas "
+                                     "s'ouvrir.\n");
     }
     return line;
 }

@@ -9,10 +9,24 @@
 //   vimbrel [--help] [--version] [DOSSIER | FICHIER.gif]
 // Help and version are answered in the terminal and a refused option is
 // reported there, all before a display is needed; otherwise the window
-// starts, on the first path given if there is one.
+// starts, on the first path given if there is one. Where windows need a
+// display server and none is named, the start is refused in the terminal
+// too, before Qt would look for one and abort.
 class CommandLine
 {
 public:
+    // Where a window could open, as the environment tells.
+    struct Display
+    {
+        // The system's windows go through a display server (X11, Wayland).
+        bool serverNeeded = false;
+        // One is named (DISPLAY, WAYLAND_DISPLAY...), or Qt is told which
+        // platform to use.
+        bool named = false;
+
+        static Display current();
+    };
+
     enum class Action {
         Start, // open the window
         Print, // write text() on the standard output and end with 0
@@ -22,7 +36,13 @@ public:
     // `arguments` are argv as the system handed it, the program's name first:
     // paths are the file system's bytes, and Qt's own options (-platform,
     // -style...), which QApplication takes out later, pass.
-    static CommandLine parse(const QByteArrayList &arguments, const QString &version);
+    static CommandLine parse(
+        const QByteArrayList &arguments, const QString &version, const Display &display);
+    // As if no display server were needed.
+    static CommandLine parse(const QByteArrayList &arguments, const QString &version)
+    {
+        return parse(arguments, version, Display());
+    }
 
     Action action() const { return m_action; }
     // The path to open, as typed; empty for the stored location.

@@ -92,6 +92,10 @@ inline Failure saveRefused(const SystemReason &reason)
 // chosen name's length.
 QString saveTemporaryName(quint32 random);
 
+// Whether the system refuses `path` for its length alone: a name longer than
+// a file system takes, or a whole path longer than the system reads.
+bool isTooLong(const QString &path);
+
 // The contents of the regular file at `path`, or nothing when it holds more
 // than `maxBytes`. Throws Failure when the file cannot be read or is not a
 // regular file.

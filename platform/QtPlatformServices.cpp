@@ -385,6 +385,9 @@ PathPlace QtPlatformServices::locate(const QString &path)
 {
     const QFileInfo info(QDir::current(), path);
     const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    if (!info.exists() && PlatformFiles::isTooLong(absolute))
+        throw Failure(Failure::BadFileName,
+            QStringLiteral("Nom ou chemin trop long : %1").arg(nativePath(absolute)));
     if (!info.exists())
         throw Failure(Failure::FileNotFound,
             QStringLiteral("Fichier ou dossier introuvable : %1").arg(nativePath(absolute)));

@@ -145,6 +145,12 @@ void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPa
             .arg(fileNameOf(oldPath), fileNameOf(newPath), reason.text));
 }
 
+bool PlatformFiles::isTooLong(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENAMETOOLONG;
+}
+
 QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)
 {
     // A name that now stands for a FIFO or a device must not hold the window

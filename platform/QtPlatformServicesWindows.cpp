@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 // The file services on the wide-character system calls, whose error codes
 // say precisely enough why a step was refused.
 
@@ -151,6 +153,15 @@ void QtPlatformServices::renameFile(const QString &oldPath, const QString &newPa
     throw Failure(reason.number,
         QStringLiteral("Impossible de renommer « %1 » en « %2 » : %3.")
             .arg(fileNameOf(oldPath), fileNameOf(newPath), reason.text));
+}
+
+// Past MAX_PATH the \\?\ form reaches the file: only a name counts.
+bool PlatformFiles::isTooLong(const QString &path)
+{
+    const QStringList names
+        = QDir::fromNativeSeparators(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(names.cbegin(), names.cend(),
+        [](const QString &name) { return name.size() > MaxNameLength; });
 }
 
 QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)

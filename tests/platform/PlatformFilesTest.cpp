@@ -1054,20 +1054,35 @@ void PlatformFilesTest::locateFindsFolderAndFile_data()
     QTest::addColumn<QString>("given"); // relative paths start from the temporary folder
     QTest::addColumn<QString>("folder"); // relative to the temporary folder; "-" for a failure
     QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("failure"); // how a failure begins, before the path
+
+    const QString missing = QStringLiteral("Fichier ou dossier introuvable");
+    const QString tooLong = QStringLiteral("Nom ou chemin trop long");
+    const QString longName = QString(300, QLatin1Char('n'));
+    QString longPath;
+    for (int i = 0; i < 25; ++i)
+        longPath += QString(200, QLatin1Char('d')) + QLatin1Char('/');
 
     QTest::newRow("relative folder") << "sub"
-                                     << "sub" << QString();
+                                     << "sub" << QString() << QString();
     QTest::newRow("trailing separator") << "sub/"
-                                        << "sub" << QString();
+                                        << "sub" << QString() << QString();
     QTest::newRow("dot segments to a file") << "./sub/../sub/a.gif"
                                             << "sub"
-                                            << "a.gif";
+                                            << "a.gif" << QString();
     QTest::newRow("absolute file") << "<abs>/sub/a.gif"
                                    << "sub"
-                                   << "a.gif";
+                                   << "a.gif" << QString();
     QTest::newRow("missing: named in full") << "absent.gif"
                                             << "-"
-                                            << "absent.gif";
+                                            << "absent.gif" << missing;
+    QTest::newRow("a name too long") << "sub/" + longName << "-"
+                                     << "sub/" + longName << tooLong;
+#ifndef Q_OS_WIN
+    // Past MAX_PATH Windows takes the long form of a path.
+    QTest::newRow("a path too long") << longPath + QStringLiteral("a.gif") << "-"
+                                     << longPath + QStringLiteral("a.gif") << tooLong;
+#endif
 }
 
 // A path from the command line becomes an absolute folder and, for a file,
@@ -1077,6 +1092,7 @@ void PlatformFilesTest::locateFindsFolderAndFile()
     QFETCH(QString, given);
     QFETCH(QString, folder);
     QFETCH(QString, fileName);
+    QFETCH(QString, failure);
 
     QVERIFY(QDir(m_folder->path()).mkpath(QStringLiteral("sub")));
     write(QStringLiteral("sub/a.gif"), "GIF89a a");
@@ -1089,11 +1105,11 @@ void PlatformFilesTest::locateFindsFolderAndFile()
         try {
             m_services.locate(given);
             QFAIL("a missing path was located");
-        } catch (const Failure &failure) {
-            QCOMPARE(failure.number(), int(Failure::FileNotFound));
-            QCOMPARE(failure.description(),
-                QStringLiteral("Fichier ou dossier introuvable : ")
-                    + QDir::toNativeSeparators(path(fileName)));
+        } catch (const Failure &refused) {
+            const bool tooLong = failure.contains(QLatin1String("trop long"));
+            QCOMPARE(refused.number(), int(tooLong ? Failure::BadFileName : Failure::FileNotFound));
+            QCOMPARE(refused.description(),
+                failure + QStringLiteral(" : ") + QDir::toNativeSeparators(path(fileName)));
         }
         return;
     }

@@ -23,6 +23,8 @@ private slots:
     void pathsAndQtOptions();
     void fileNamedLikeAnOption();
     void pathOutsideUtf8IsRefusedByName();
+    void startNeedsADisplay_data();
+    void startNeedsADisplay();
     void windowOpensWhereTheCommandLinePoints_data();
     void windowOpensWhereTheCommandLinePoints();
 
@@ -88,6 +90,20 @@ void CommandLineTest::answeredInTheTerminal_data()
     QTest::newRow("unknown option beside one of Qt's") << QStringList {
         QStringLiteral("-style"), QStringLiteral("Fusion"), QStringLiteral("--bogus")
     } << CommandLine::Action::Refuse << 1 << "vimbrel : option inconnue « --bogus »";
+    QTest::newRow("a value given to --help")
+        << QStringList { QStringLiteral("--help=3") } << CommandLine::Action::Refuse << 1
+        << "vimbrel : l'option « --help » ne prend pas de valeur";
+    QTest::newRow("a value given to --version")
+        << QStringList { QStringLiteral("/home/ana"), QStringLiteral("--version=") }
+        << CommandLine::Action::Refuse << 1
+        << "vimbrel : l'option « --version » ne prend pas de valeur";
+    QTest::newRow("-platform last, without its value")
+        << QStringList { QStringLiteral("/home/ana"), QStringLiteral("-platform") }
+        << CommandLine::Action::Refuse << 1
+        << "vimbrel : l'option « -platform » demande une valeur";
+    QTest::newRow("--style last, without its value")
+        << QStringList { QStringLiteral("--style") } << CommandLine::Action::Refuse << 1
+        << "vimbrel : l'option « --style » demande une valeur";
 }
 
 // Help, version and a wrong option end the program with their text and code,
@@ -166,6 +182,58 @@ void CommandLineTest::pathOutsideUtf8IsRefusedByName()
         QString::fromUtf8("vimbrel : le nom « /home/ana/caf\xef\xbf\xbd.gif » n'est pas en "
                           "UTF-8 : Vimbrel ne sait pas ouvrir ce fichier ou ce dossier.\n"));
     QCOMPARE(line.startPath(), QString());
+}
+
+void CommandLineTest::startNeedsADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("serverNeeded");
+    QTest::addColumn<bool>("named");
+    QTest::addColumn<CommandLine::Action>("action");
+
+    const QString folder = QStringLiteral("/home/ana");
+    const auto Start = CommandLine::Action::Start;
+    const auto Refuse = CommandLine::Action::Refuse;
+    QTest::newRow("none named") << QStringList() << true << false << Refuse;
+    QTest::newRow("none named, a folder given")
+        << QStringList { folder } << true << false << Refuse;
+    QTest::newRow("one named") << QStringList { folder } << true << true << Start;
+    QTest::newRow("a platform chosen")
+        << QStringList { QStringLiteral("-platform"), QStringLiteral("offscreen"), folder } << true
+        << false << Start;
+    QTest::newRow("a platform chosen with =")
+        << QStringList { QStringLiteral("--platform=offscreen") } << true << false << Start;
+    QTest::newRow("another of Qt's options")
+        << QStringList { QStringLiteral("-style"), QStringLiteral("Fusion") } << true << false
+        << Refuse;
+    QTest::newRow("no server needed") << QStringList { folder } << false << false << Start;
+    QTest::newRow("help needs none")
+        << QStringList { QStringLiteral("--help") } << true << false << CommandLine::Action::Print;
+}
+
+// Qt would look for the display first and abort in English: the terminal is
+// told in French, with an error code, and nothing starts.
+void CommandLineTest::startNeedsADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, serverNeeded);
+    QFETCH(bool, named);
+    QFETCH(CommandLine::Action, action);
+    QByteArrayList bytes { "vimbrel" };
+    for (const QString &argument : arguments)
+        bytes << argument.toUtf8();
+
+    const CommandLine line
+        = CommandLine::parse(bytes, QStringLiteral("1.1.0"), { serverNeeded, named });
+
+    QCOMPARE(line.action(), action);
+    if (action == CommandLine::Action::Refuse) {
+        QCOMPARE(line.exitCode(), 1);
+        QCOMPARE(line.text(),
+            QStringLiteral("vimbrel : aucun affichage trouvé (ni DISPLAY ni WAYLAND_DISPLAY n'est "
+                           "défini) : la fenêtre ne peut pas s'ouvrir.\n"));
+        QCOMPARE(line.startPath(), QString());
+    }
 }
 
 void CommandLineTest::windowOpensWhereTheCommandLinePoints_data()
