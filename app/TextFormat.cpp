@@ -90,8 +90,10 @@ QString frameInfo(int number, int count, int delayMs, double speed, bool paused)
         speedText = QStringLiteral("½");
     else
         speedText = numberText(speed);
+    const QString countText = count > 0 ? QString::number(count) : QStringLiteral("…");
     const QString info
-        = QStringLiteral("%1/%2 · %3 ms · ×%4").arg(number).arg(count).arg(delayMs).arg(speedText);
+        = QStringLiteral("%1/%2 · %3 ms · ×%4")
+              .arg(QString::number(number), countText, QString::number(delayMs), speedText);
     return paused ? QStringLiteral("Pause · ") + info : info;
 }
 

@@ -15,7 +15,8 @@ QString formatNumber(qint64 number, const QString &pattern);
 // Shortest decimal form, the user's decimal separator, no grouping.
 QString numberText(double number);
 // What the preview tells while paused or off x1: "12/50 · 40 ms · ×½", after
-// "Pause · " when paused. Speeds are powers of two from ×¼ to ×4.
+// "Pause · " when paused; a count of 0, not known yet, reads "12/…". Speeds
+// are powers of two from ×¼ to ×4.
 QString frameInfo(int number, int count, int delayMs, double speed, bool paused);
 
 } // namespace TextFormat

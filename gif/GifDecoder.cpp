@@ -351,17 +351,12 @@ GifDecoder::Status GifDecoder::readImage()
     const ColorMapObject *colours = desc.ColorMap ? desc.ColorMap : m_gif->SColorMap;
     const bool interlaced = desc.Interlace;
 
-    // Only the rows down to the last one on the screen need decoding, but an
-    // interlaced image sends its last pass over the whole height.
-    const std::int64_t rowsNeeded = visible.isEmpty() ? 0
-        : interlaced                                  ? image.height
-                                                      : visible.bottom() - image.y;
-    const std::int64_t pixelsNeeded = rowsNeeded * image.width;
+    const std::int64_t needed = pixelsNeeded();
     // Decoding cost and memory follow the image's area, not the canvas's.
-    if (pixelsNeeded > MaxCanvasArea)
+    if (needed > MaxCanvasArea)
         return Status::EndOfStream;
     // Without any colour table browsers leave the image's pixels as they were.
-    const bool drawn = pixelsNeeded > 0 && colours;
+    const bool drawn = needed > 0 && colours;
 
     const DataRead read = readImageData(drawn);
     if (read == DataRead::Cancelled)
@@ -376,7 +371,7 @@ GifDecoder::Status GifDecoder::readImage()
     std::uint32_t palette[256];
     std::fill(std::begin(palette), std::end(palette), 0xff000000u);
     if (drawn) {
-        if (m_lzw.start(m_codeSize, std::size_t(pixelsNeeded))) {
+        if (m_lzw.start(m_codeSize, std::size_t(needed))) {
             const std::size_t chunk = 64 * 1024;
             for (std::size_t at = 0;
                  at < m_data.size() && m_lzw.state() == LzwDecoder::State::Decoding; at += chunk) {
@@ -551,52 +546,82 @@ bool GifDecoder::cancelled() const
     return m_cancel && m_cancel->load(std::memory_order_relaxed);
 }
 
-int GifDecoder::countImages(const std::string &path)
+int GifDecoder::countImages(const std::string &path, const std::atomic<bool> *cancel)
 {
-    GifSource source;
-    if (!source.open(path))
+    // Read through the decoder's own input, so that the images counted are
+    // those readImage() would show: wide code sizes taken, an image cut short
+    // or too large ending the pass as it does there.
+    GifDecoder counter;
+    counter.m_cancel = cancel;
+    if (!counter.m_source.open(path))
         return 0;
     int error = 0;
-    const InputFunc read = [](GifFileType *file, GifByteType *data, int size) {
-        auto *from = static_cast<GifSource *>(file->UserData);
-        return size <= 0 ? 0 : static_cast<int>(from->read(data, static_cast<std::size_t>(size)));
-    };
-    GifFileType *gif = DGifOpen(&source, read, &error);
-    if (!gif)
+    counter.m_gif = DGifOpen(&counter, readInput, &error);
+    if (!counter.m_gif)
         return 0;
-    // Walks the blocks without decompressing any: a pass's images, as far as
-    // their data goes.
+    counter.m_width = counter.m_gif->SWidth;
+    counter.m_height = counter.m_gif->SHeight;
     int count = 0;
-    bool reading = true;
-    while (reading) {
+    for (;;) {
+        if (counter.cancelled())
+            return 0;
         GifRecordType type = UNDEFINED_RECORD_TYPE;
-        int size = 0;
-        GifByteType *block = nullptr;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR)
+        if (DGifGetRecordType(counter.m_gif, &type) == GIF_ERROR)
             break;
-        if (type == IMAGE_DESC_RECORD_TYPE) {
-            reading = DGifGetImageDesc(gif) != GIF_ERROR;
-            if (!reading)
+        if (type == EXTENSION_RECORD_TYPE) {
+            if (!counter.readExtension())
                 break;
-            GifFreeSavedImages(gif);
-            gif->ImageCount = 0;
-            reading = DGifGetCode(gif, &size, &block) != GIF_ERROR;
-            while (reading && block)
-                reading = DGifGetCodeNext(gif, &block) != GIF_ERROR;
-            // An image cut short is not played, except a first one.
-            if (reading || count == 0)
-                ++count;
-        } else if (type == EXTENSION_RECORD_TYPE) {
-            reading = DGifGetExtension(gif, &size, &block) != GIF_ERROR;
-            while (reading && block)
-                reading = DGifGetExtensionNext(gif, &block) != GIF_ERROR;
-        } else {
-            reading = false;
+            continue;
         }
+        if (type != IMAGE_DESC_RECORD_TYPE)
+            break;
+        const Status status = counter.skipImage(count == 0);
+        if (status == Status::Cancelled)
+            return 0;
+        if (status != Status::Ok)
+            break;
+        ++count;
+        if (counter.m_sourceEnded)
+            break;
     }
-    DGifCloseFile(gif, &error);
     // A file with no image shows its logical screen as one frame.
     return std::max(count, 1);
+}
+
+// Whether readImage() would show the image whose separator was just read,
+// without decompressing its data.
+GifDecoder::Status GifDecoder::skipImage(bool first)
+{
+    const std::uint64_t descriptorAt = m_bytesRead;
+    if (DGifGetImageDesc(m_gif) == GIF_ERROR && wideCodeSizeRead(descriptorAt) == 0)
+        return Status::EndOfStream;
+    GifFreeSavedImages(m_gif);
+    m_gif->ImageCount = 0;
+    if (pixelsNeeded() > MaxCanvasArea)
+        return Status::EndOfStream;
+    const DataRead read = readImageData(false);
+    if (read == DataRead::Cancelled)
+        return Status::Cancelled;
+    if (read == DataRead::Cut) {
+        if (!first)
+            return Status::EndOfStream;
+        m_sourceEnded = true;
+    }
+    return Status::Ok;
+}
+
+// The pixels of the image just described that need decoding: down to the
+// last row on the screen, or the whole height for an interlaced image, whose
+// last pass goes over it all.
+std::int64_t GifDecoder::pixelsNeeded() const
+{
+    const GifImageDesc &desc = m_gif->Image;
+    const GifRect image { desc.Left, desc.Top, desc.Width, desc.Height };
+    const GifRect visible = clipped(image, m_width, m_height);
+    const std::int64_t rows = visible.isEmpty() ? 0
+        : desc.Interlace                        ? image.height
+                                                : visible.bottom() - image.y;
+    return rows * image.width;
 }
 
 const char *GifDecoder::statusText(Status status)

@@ -128,9 +128,10 @@ public:
     int loopCount() const { return m_loopCount; }
 
     static const char *statusText(Status status);
-    // Images in the file at `path`, counted without decoding them (at least
-    // 1 for a GIF, as one with none shows its screen); 0 when it cannot be read.
-    static int countImages(const std::string &path);
+    // Images a pass of the file at `path` shows, counted without decoding
+    // them (at least 1 for a GIF, as one with none shows its screen); 0 when
+    // it cannot be read, or once `cancel` is set.
+    static int countImages(const std::string &path, const std::atomic<bool> *cancel = nullptr);
 
 private:
     using Disposal = GifDisposal;
@@ -146,6 +147,8 @@ private:
     Status streamNext();
     Status replayNext();
     Status readImage();
+    Status skipImage(bool first);
+    std::int64_t pixelsNeeded() const;
     void saveForPrevious(const GifRect &area);
     void endImage(Disposal disposal, const GifRect &area, int delayMs);
     bool readExtension();

@@ -18,7 +18,7 @@ GifPlayer::~GifPlayer()
     unload();
 }
 
-GifDecoder::Status GifPlayer::load(const std::string &path, Clock::time_point now)
+GifDecoder::Status GifPlayer::load(const std::string &path)
 {
     unload();
     if (m_preparer) {
@@ -28,12 +28,13 @@ GifDecoder::Status GifPlayer::load(const std::string &path, Clock::time_point no
             // Prepared ones are held to a share of the budget; what is shown is not.
             m_decoder->limitCanvasArea(GifDecoder::MaxCanvasArea);
             m_path = path;
-            return afterOpen(GifDecoder::Status::Ok, now);
+            return afterOpen(GifDecoder::Status::Ok);
         }
     }
-    const GifDecoder::Status status = afterOpen(m_decoder->open(path), now);
-    if (status == GifDecoder::Status::Ok)
-        m_path = path;
+    m_path = path;
+    const GifDecoder::Status status = afterOpen(m_decoder->open(path));
+    if (status != GifDecoder::Status::Ok)
+        m_path.clear();
     return status;
 }
 
@@ -46,7 +47,7 @@ void GifPlayer::prepare(const std::vector<std::string> &paths)
     m_preparer->prepare(paths);
 }
 
-GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status, Clock::time_point now)
+GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status)
 {
     if (status != GifDecoder::Status::Ok) {
         m_decoder->close();
@@ -65,20 +66,13 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status, Clock::time_p
     m_frameIndex = 0;
     m_delayMs = m_decoder->delayMs();
     m_loopCount = m_decoder->loopCount();
-    m_due = now + std::chrono::milliseconds(m_delayMs);
-    m_paused = false;
 
     m_passFrames = 1;
     m_passLength = 0;
     m_passesLeft.reset();
     m_ahead = Ahead::Decoding;
-    startThread();
-    return status;
-}
-
-void GifPlayer::startThread()
-{
     m_thread = std::thread([this] { run(); });
+    return status;
 }
 
 void GifPlayer::unload()
@@ -93,9 +87,11 @@ void GifPlayer::unload()
     m_delayMs = 0;
     m_loopCount = GifDecoder::NoLoopExtension;
     m_ahead = Ahead::Finished;
-    m_paused = false;
     m_path.clear();
     m_counted = 0;
+    m_countWanted = m_countAsked = false;
+    m_marking = false;
+    m_steps.clear();
     std::deque<GifDecoder::Mark>().swap(m_marks);
 }
 
@@ -107,6 +103,7 @@ void GifPlayer::stopThread()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_quit = true;
     }
+    // Whatever the thread reads or decodes stops at the next line.
     m_cancel = true;
     m_wake.notify_all();
     m_thread.join();
@@ -125,15 +122,32 @@ void GifPlayer::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_quit || m_ahead == Ahead::Decoding; });
+        m_wake.wait(lock, [this] {
+            return m_quit || m_countWanted || m_ahead == Ahead::Decoding
+                || m_ahead == Ahead::Composing;
+        });
         if (m_quit)
             return;
-        lock.unlock();
-        decodeAhead();
-        lock.lock();
+        // The count first: asked for by a label waiting for it, and short
+        // beside a frame of a large GIF.
+        if (m_countWanted) {
+            m_countWanted = false;
+            lock.unlock();
+            countFile();
+            lock.lock();
+        } else if (m_ahead == Ahead::Composing) {
+            const int target = m_composeTarget;
+            const int passLength = m_passLength;
+            lock.unlock();
+            composeBack(target, passLength);
+            lock.lock();
+        } else {
+            lock.unlock();
+            decodeAhead();
+            lock.lock();
+        }
         if (m_quit)
             return;
-        const bool finished = m_ahead == Ahead::Finished;
         if (m_wanted && m_readyHandler) {
             m_wanted = false;
             const std::function<void()> handler = m_readyHandler;
@@ -141,8 +155,6 @@ void GifPlayer::run()
             handler();
             lock.lock();
         }
-        if (finished)
-            return;
     }
 }
 
@@ -170,32 +182,66 @@ void GifPlayer::decodeAhead()
     if (status == GifDecoder::Status::Ok) {
         ++m_passFrames;
         const int index = m_decoder->frameIndex();
-        if (index > 0 && index % markSpacing(passLength > 0 ? passLength : m_passLength) == 0)
-            keepMark(index);
+        bool marking;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (passLength > 0)
-                m_passLength = passLength;
-            m_aheadChanged = m_decoder->changedArea();
-            m_aheadDelay = m_decoder->delayMs();
-            m_aheadIndex = index;
-            m_ahead = Ahead::Ready;
+            marking = m_marking;
         }
-        m_decoded.notify_all();
-        return;
-    }
-    // Over: let go of the file and of the canvases.
-    const int loops = m_decoder->loopCount();
-    m_decoder->close();
-    std::deque<GifDecoder::Mark>().swap(m_marks);
-    {
+        if (marking && index > 0
+            && index % markSpacing(passLength > 0 ? passLength : m_passLength) == 0)
+            keepMark(index);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (passLength > 0)
             m_passLength = passLength;
-        m_loopCount = loops;
-        m_ahead = Ahead::Finished;
+        m_aheadChanged = m_decoder->changedArea();
+        m_aheadDelay = m_decoder->delayMs();
+        m_aheadIndex = index;
+        m_ahead = Ahead::Ready;
+        return;
     }
-    m_decoded.notify_all();
+    // Over: let go of the file and of the canvases. A step back opens the
+    // file again.
+    const int loops = m_decoder->loopCount();
+    m_decoder->close();
+    std::deque<GifDecoder::Mark>().swap(m_marks);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (passLength > 0)
+        m_passLength = passLength;
+    m_loopCount = loops;
+    m_ahead = Ahead::Finished;
+}
+
+// Runs on the decoding thread: brings the decoder to image `target`, opening
+// the file again when the animation was over.
+void GifPlayer::composeBack(int target, int passLength)
+{
+    bool composed = true;
+    if (!m_decoder->isOpen()) {
+        m_marks.clear();
+        composed = m_decoder->open(m_path) == GifDecoder::Status::Ok;
+    }
+    composed = composed && composeFrame(target, passLength);
+    if (!composed) {
+        // The file changed or broke since: the frame on show stays, as the last.
+        m_decoder->close();
+        std::deque<GifDecoder::Mark>().swap(m_marks);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ahead = Ahead::Finished;
+        return;
+    }
+    m_passFrames = target + 1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_aheadIndex = target;
+    m_aheadDelay = m_decoder->delayMs();
+    m_ahead = Ahead::Composed;
+}
+
+void GifPlayer::countFile()
+{
+    const int counted = GifDecoder::countImages(m_path, &m_cancel);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_counted = counted;
+    m_wanted = true;
 }
 
 // About the square root of the pass apart: stepping back through a whole
@@ -250,38 +296,34 @@ bool GifPlayer::isAnimating() const
     return m_loaded && m_ahead != Ahead::Finished;
 }
 
-bool GifPlayer::advance(Clock::time_point now, GifRect *changedArea)
+bool GifPlayer::takeNext(GifRect *changed)
 {
-    if (changedArea)
-        *changedArea = {};
-    if (!m_loaded || m_paused || now < m_due)
+    *changed = {};
+    if (!m_loaded)
         return false;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_ahead == Ahead::Finished)
-        return false;
-    if (m_ahead == Ahead::Idle) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    switch (m_ahead) {
+    case Ahead::Ready:
+        *changed = takeAhead();
+        return true;
+    case Ahead::Idle:
         m_ahead = Ahead::Decoding;
         m_wake.notify_one();
-    }
-    if (m_ahead == Ahead::Decoding) {
+        [[fallthrough]];
+    case Ahead::Decoding:
+    case Ahead::Composing:
         m_wanted = true;
         return false;
+    case Ahead::Composed:
+    case Ahead::Finished:
+        return false;
     }
-    const GifRect changed = takeAhead(lock);
-
-    // Late by more than a whole delay (a slow decode, a stalled loop): start
-    // the schedule again from now rather than rushing through frames.
-    const auto delay = std::chrono::milliseconds(m_delayMs);
-    if (now - m_due > delay)
-        m_due = now;
-    m_due += delay;
-    if (changedArea)
-        *changedArea = changed;
-    return true;
+    return false;
 }
 
-GifRect GifPlayer::takeAhead(std::unique_lock<std::mutex> &lock)
+GifRect GifPlayer::takeAhead()
 {
+    // The thread waits for work: the decoder's canvas holds still.
     const GifRect changed = m_aheadChanged;
     const std::uint32_t *source = m_decoder->pixels();
     for (int y = changed.y; y < changed.bottom(); ++y) {
@@ -294,94 +336,99 @@ GifRect GifPlayer::takeAhead(std::unique_lock<std::mutex> &lock)
     m_loopCount = m_decoder->loopCount();
     ++m_framesShown;
     m_ahead = Ahead::Decoding;
-    lock.unlock();
     m_wake.notify_one();
     return changed;
 }
 
-void GifPlayer::waitForAhead(std::unique_lock<std::mutex> &lock)
+void GifPlayer::takeComposed()
 {
-    m_decoded.wait(lock, [this] { return m_ahead != Ahead::Decoding; });
-}
-
-void GifPlayer::restartDelay(Clock::time_point now)
-{
-    const auto delay = std::chrono::milliseconds(m_delayMs);
-    m_due = now + delay;
-    m_pausedLeft = delay;
-}
-
-bool GifPlayer::stepForward(Clock::time_point now, GifRect *changedArea)
-{
-    if (changedArea)
-        *changedArea = {};
-    if (!m_loaded)
-        return false;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_ahead == Ahead::Idle) {
-        m_ahead = Ahead::Decoding;
-        m_wake.notify_one();
-    }
-    waitForAhead(lock);
-    if (m_ahead != Ahead::Ready)
-        return false;
-    const GifRect changed = takeAhead(lock);
-    restartDelay(now);
-    if (changedArea)
-        *changedArea = changed;
-    return true;
-}
-
-bool GifPlayer::stepBack(Clock::time_point now, GifRect *changedArea)
-{
-    if (changedArea)
-        *changedArea = {};
-    if (!m_loaded)
-        return false;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    waitForAhead(lock);
-    // From the first frame to the last of the pass before, once it is known.
-    const bool loops = m_loopCount != GifDecoder::NoLoopExtension;
-    const int target = m_frameIndex > 0 ? m_frameIndex - 1 : loops ? m_passLength - 1 : -1;
-    if (target < 0 || target == m_frameIndex)
-        return false;
-    const bool over = m_ahead == Ahead::Finished;
-    const int passLength = m_passLength;
-    lock.unlock();
-    // The thread waits for work, or is gone after the last pass: the decoder
-    // is this thread's until m_ahead is Decoding again.
-    if (over) {
-        stopThread();
-        m_marks.clear();
-        if (m_decoder->open(m_path) != GifDecoder::Status::Ok) {
-            m_decoder->close();
-            return false;
-        }
-    }
-    if (!composeFrame(target, passLength)) {
-        // The file changed or broke since: the frame on show stays, as the last.
-        m_decoder->close();
-        std::deque<GifDecoder::Mark>().swap(m_marks);
-        lock.lock();
-        m_ahead = Ahead::Finished;
-        return false;
-    }
     std::memcpy(m_frame.data(), m_decoder->pixels(),
         std::size_t(m_width) * std::size_t(m_height) * sizeof(std::uint32_t));
-    m_frameIndex = target;
-    m_delayMs = m_decoder->delayMs();
+    m_frameIndex = m_aheadIndex;
+    m_delayMs = m_aheadDelay;
     ++m_framesShown;
-    m_passFrames = target + 1;
-    lock.lock();
     // Nothing is decoded ahead: the next step may well go back again.
     m_ahead = Ahead::Idle;
-    lock.unlock();
-    if (!m_thread.joinable())
-        startThread();
-    restartDelay(now);
-    if (changedArea)
-        *changedArea = { 0, 0, m_width, m_height };
-    return true;
+}
+
+void GifPlayer::requestStep(int direction)
+{
+    if (!m_loaded || direction == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_marking = true;
+    if (!m_steps.empty() && (m_steps.back() > 0) == (direction > 0))
+        m_steps.back() += direction;
+    else
+        m_steps.push_back(direction);
+}
+
+bool GifPlayer::stepsPending() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_steps.empty() || m_ahead == Ahead::Composing || m_ahead == Ahead::Composed;
+}
+
+void GifPlayer::keepMarks()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_marking = true;
+}
+
+int GifPlayer::backTarget(int steps) const
+{
+    // From the first frame round to the last of the pass, once it is known.
+    const int target = m_frameIndex - steps;
+    if (target >= 0)
+        return target;
+    if (m_loopCount == GifDecoder::NoLoopExtension || m_passLength == 0)
+        return 0;
+    return (target % m_passLength + m_passLength) % m_passLength;
+}
+
+bool GifPlayer::takeSteps(GifRect *changed)
+{
+    *changed = {};
+    if (!m_loaded)
+        return false;
+    bool moved = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (;;) {
+        if (m_ahead == Ahead::Composed) {
+            takeComposed();
+            *changed = { 0, 0, m_width, m_height };
+            moved = true;
+        }
+        if (m_ahead == Ahead::Composing || (!m_steps.empty() && m_ahead == Ahead::Decoding)) {
+            m_wanted = true;
+            break;
+        }
+        if (m_steps.empty())
+            break;
+        int &head = m_steps.front();
+        if (head > 0) {
+            if (m_ahead == Ahead::Finished) {
+                m_steps.pop_front();
+            } else if (m_ahead == Ahead::Idle) {
+                m_ahead = Ahead::Decoding;
+                m_wake.notify_one();
+            } else {
+                *changed = changed->united(takeAhead());
+                moved = true;
+                if (--head == 0)
+                    m_steps.pop_front();
+            }
+            continue;
+        }
+        const int target = backTarget(-head);
+        m_steps.pop_front();
+        if (target == m_frameIndex)
+            continue;
+        m_composeTarget = target;
+        m_ahead = Ahead::Composing;
+        m_wake.notify_one();
+    }
+    return moved;
 }
 
 // Brings the decoder to image `target` from the nearest mark below it (or
@@ -406,40 +453,26 @@ bool GifPlayer::composeFrame(int target, int passLength)
     return m_decoder->width() == m_width && m_decoder->height() == m_height;
 }
 
-int GifPlayer::frameCount()
+int GifPlayer::frameCount() const
 {
     if (!m_loaded)
         return 0;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_passLength > 0)
-            return m_passLength;
-    }
-    if (m_counted == 0)
-        m_counted = GifDecoder::countImages(m_path);
-    return std::max(m_counted, m_frameIndex + 1);
-}
-
-void GifPlayer::pause(Clock::time_point now)
-{
-    if (m_paused)
-        return;
-    m_paused = true;
-    m_pausedLeft = m_due > now ? m_due - now : Clock::duration::zero();
-}
-
-void GifPlayer::resume(Clock::time_point now)
-{
-    if (!m_paused)
-        return;
-    m_paused = false;
-    m_due = now + m_pausedLeft;
-    // After a step back the next frame is not decoded yet.
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_ahead == Ahead::Idle) {
-        m_ahead = Ahead::Decoding;
-        m_wake.notify_one();
-    }
+    if (m_passLength > 0)
+        return m_passLength;
+    // A file grown since it was counted holds more than the count says.
+    return m_counted > m_frameIndex ? m_counted : 0;
+}
+
+void GifPlayer::requestCount()
+{
+    if (!m_loaded)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_passLength > 0 || m_countAsked)
+        return;
+    m_countAsked = m_countWanted = true;
+    m_wake.notify_one();
 }
 
 } // namespace vimbrel

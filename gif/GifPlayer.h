@@ -8,7 +8,6 @@
 #include "GifRect.h"
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -22,17 +21,19 @@
 
 namespace vimbrel {
 
-// Plays a GIF: the first frame is decoded at load, then a thread decodes
-// the next frame ahead while the current one is shown, so large frames keep
-// their delays. The owner's event loop drives the timing: it calls advance()
-// at nextDue(); each frame is due at the previous frame's due time plus its
-// delay, on the steady clock, however late the owner wakes up.
+// A GIF's frames, one after another: a frame source with no clock of its
+// own. The first frame is decoded at load; from then on a thread of the
+// player's owns the file and the decoder, and does all the work its owner
+// asks for: the next frame (decoded ahead while the current one is shown),
+// steps forward and back, the count of images in a pass. The owner's calls
+// never wait for that thread: what is not ready at once is answered through
+// the ready handler, after which the owner takes the answer.
 //
 // Memory: the shown frame, the decoder's canvas (one frame ahead), the area
 // kept for "restore to previous" and one line of indices; plus the decoder's
-// loop cache when the animation's pass fits it, and one mark for stepping
-// back when the area kept for "restore to previous" is small: less than four
-// canvases in all.
+// loop cache when the animation's pass fits it, and, once stepping began,
+// one mark for stepping back when the area kept for "restore to previous" is
+// small: less than four canvases in all.
 //
 // Loops replay the decoder's loop cache, or re-read the file from its start. A repeat count n plays
 // n + 1 times, as browsers do; without a loop extension the animation plays once and stays on its
@@ -40,15 +41,13 @@ namespace vimbrel {
 class GifPlayer
 {
 public:
-    using Clock = std::chrono::steady_clock;
-
     GifPlayer();
     ~GifPlayer();
     GifPlayer(const GifPlayer &) = delete;
     GifPlayer &operator=(const GifPlayer &) = delete;
 
-    // Decodes the first frame; it is due at `now` and shows until now + its delay.
-    GifDecoder::Status load(const std::string &path, Clock::time_point now = Clock::now());
+    // Decodes the first frame, and starts decoding the next one aside.
+    GifDecoder::Status load(const std::string &path);
     void unload();
     // Gets these files ready (first frames decoded on another thread, within
     // GifPreparer's budget), so that loading one of them next is quick.
@@ -69,73 +68,86 @@ public:
 
     // False once the last frame of the last pass is on show.
     bool isAnimating() const;
-    // When the next frame is due; meaningful while isAnimating().
-    Clock::time_point nextDue() const { return m_due; }
-    // Shows the next frame if it is due and decoded: returns true, with the
-    // pixels that changed in *changed (none, for an image off the screen).
-    // When the frame is due but still being decoded, returns false and the
-    // ready handler is called as soon as it is.
-    bool advance(Clock::time_point now = Clock::now(), GifRect *changed = nullptr);
+    // Shows the next frame if it is decoded: returns true, with the pixels
+    // that changed in *changed (none, for an image off the screen). When it
+    // is still being decoded, returns false and the ready handler is called
+    // as soon as it is.
+    bool takeNext(GifRect *changed);
 
-    // Stops the clock while nobody looks; resume() shifts the schedule by the pause.
-    void pause(Clock::time_point now = Clock::now());
-    void resume(Clock::time_point now = Clock::now());
-    bool isPaused() const { return m_paused; }
+    // One frame forward (+1) or back (-1), after the steps asked for before.
+    // Steps the same way in a row are folded: ten back are composed as one
+    // step ten frames back. Forward takes the frame decoded ahead; it does
+    // nothing past the last frame of the last pass. Back composes the frame
+    // from the nearest mark below it (a canvas kept every so many frames,
+    // within the memory bound) or from the pass's start, replaying the loop
+    // cache when it holds the pass, else reading the file; from the first
+    // frame of a looping GIF it goes round to the last once a pass is known.
+    // After a step back nothing is decoded ahead until asked for.
+    void requestStep(int direction);
+    // Steps asked for and not shown yet.
+    bool stepsPending() const;
+    // Shows what the steps asked for reached so far: true when the frame on
+    // show changed, with the changed pixels in *changed. While steps are
+    // pending the ready handler tells when there is more to take.
+    bool takeSteps(GifRect *changed);
+    // From now on, marks are kept for stepping back; plain playback keeps none.
+    void keepMarks();
 
-    // One frame either way at once, paused or not: the shown frame then stays
-    // its whole delay from `now`. Forward waits for the frame being decoded;
-    // it is false on the last frame of the last pass. Back composes the frame
-    // before from the nearest mark below it (a canvas kept every so many
-    // frames, within the memory bound) or from the pass's start, replaying
-    // the loop cache when it holds the pass, else reading the file; from the
-    // first frame of a looping GIF it goes to the last once a pass is known.
-    // Nothing is then decoded ahead until asked for. Both put the changed
-    // pixels in *changed.
-    bool stepForward(Clock::time_point now = Clock::now(), GifRect *changed = nullptr);
-    bool stepBack(Clock::time_point now = Clock::now(), GifRect *changed = nullptr);
-    // Images in a pass, off-screen ones included; the file is counted the
-    // first time it is asked for before a whole pass was decoded. 0 when
-    // nothing is loaded.
-    int frameCount();
+    // Images in a pass, off-screen ones included, once known: a whole pass
+    // was decoded, or the file was counted (on the decoding thread, after
+    // requestCount(); the ready handler tells when) and holds at least the
+    // frames shown so far. 0 until then, and when nothing is loaded.
+    int frameCount() const;
+    void requestCount();
 
-    // Called from the decoding thread when a frame that advance() found late
-    // is ready (or the animation turned out to be over).
+    // Called from the decoding thread when something the owner asked for and
+    // could not take at once is ready: a frame, a step, the count (or the
+    // animation turned out to be over).
     void setReadyHandler(std::function<void()> handler);
 
 private:
     // Idle: nothing decoded ahead, the decoder stands on the frame on show
-    // until the next one is asked for.
-    enum class Ahead { Decoding, Ready, Idle, Finished };
+    // until the next one is asked for. Composing: a step back being
+    // composed; Composed: done, waiting to be taken.
+    enum class Ahead { Decoding, Ready, Idle, Composing, Composed, Finished };
     // Marks kept beside the canvases playback holds anyway: each is a canvas.
     static constexpr int MarkLimit = 1;
     // Images between marks until a pass's length is known.
     static constexpr int DefaultMarkSpacing = 8;
 
-    GifDecoder::Status afterOpen(GifDecoder::Status status, Clock::time_point now);
+    GifDecoder::Status afterOpen(GifDecoder::Status status);
     void run();
     void decodeAhead();
+    void composeBack(int target, int passLength);
+    void countFile();
     void stopThread();
-    void startThread();
     // Shows the frame decoded ahead and lets the thread decode the next one;
-    // called with m_mutex held (released on return) and m_ahead Ready.
-    GifRect takeAhead(std::unique_lock<std::mutex> &lock);
-    void waitForAhead(std::unique_lock<std::mutex> &lock);
-    void restartDelay(Clock::time_point now);
+    // called with m_mutex held and m_ahead Ready.
+    GifRect takeAhead();
+    void takeComposed();
+    // The frame `steps` back from the one on show, or -1 for none.
+    int backTarget(int steps) const;
     static int markSpacing(int passLength);
     void keepMark(int index);
     bool composeFrame(int target, int passLength);
 
-    std::unique_ptr<GifDecoder> m_decoder; // owned by the thread while m_ahead is Decoding
+    std::unique_ptr<GifDecoder> m_decoder; // the thread's while it runs
     std::unique_ptr<GifPreparer> m_preparer;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::condition_variable m_decoded; // m_ahead left Decoding
     std::atomic<bool> m_cancel { false };
     bool m_quit = false;
     Ahead m_ahead = Ahead::Finished;
-    bool m_wanted = false; // advance() found the frame due and not ready
+    bool m_wanted = false; // an answer the owner could not take at once
     std::function<void()> m_readyHandler;
+    // Steps asked for, in order: positive forward, negative back; those the
+    // same way in a row are added up.
+    std::deque<int> m_steps;
+    int m_composeTarget = -1;
+    bool m_marking = false;
+    bool m_countWanted = false;
+    bool m_countAsked = false;
 
     // Filled by the thread with the frame ahead.
     GifRect m_aheadChanged;
@@ -148,7 +160,7 @@ private:
     int m_passLength = 0; // once a whole pass was decoded
     int m_counted = 0; // images counted in the file, before that
     std::string m_path;
-    // Points the decoder can go back to; the decoder's owner's, as it is.
+    // Points the decoder can go back to; the thread's, as the decoder is.
     std::deque<GifDecoder::Mark> m_marks;
 
     bool m_loaded = false;
@@ -159,9 +171,6 @@ private:
     int m_frameIndex = 0;
     int m_delayMs = 0;
     int m_loopCount = GifDecoder::NoLoopExtension;
-    Clock::time_point m_due;
-    bool m_paused = false;
-    Clock::duration m_pausedLeft {};
 };
 
 } // namespace vimbrel

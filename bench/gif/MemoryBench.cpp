@@ -53,7 +53,8 @@ void measure(const QString &path, const char *name)
                 std::lock_guard<std::mutex> lock(mutex);
                 seen = calls;
             }
-            if (!player.advance(player.nextDue())) {
+            vimbrel::GifRect changed;
+            if (!player.takeNext(&changed)) {
                 std::unique_lock<std::mutex> lock(mutex);
                 ready.wait(lock, [&] { return calls > seen; });
             }

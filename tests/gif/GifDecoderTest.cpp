@@ -504,10 +504,13 @@ void GifDecoderTest::imagesAreCountedAsTheyPlay_data()
     QTest::addColumn<int>("images");
     QTest::addColumn<int>("cutBy"); // bytes off the end
     QTest::addColumn<int>("counted");
+    QTest::addColumn<int>("wideFrom"); // images from here on with code size 9
 
-    QTest::newRow("three images") << 3 << 0 << 3;
-    QTest::newRow("cut in the third") << 3 << 60 << 2;
-    QTest::newRow("no image") << 0 << 0 << 1;
+    QTest::newRow("three images") << 3 << 0 << 3 << -1;
+    QTest::newRow("cut in the third") << 3 << 60 << 2 << -1;
+    QTest::newRow("no image") << 0 << 0 << 1 << -1;
+    // giflib refuses them; the decoder plays them, as browsers do.
+    QTest::newRow("code size 9 from the fourth") << 10 << 0 << 10 << 3;
 }
 
 // Without decoding anything, as many frames as a pass plays.
@@ -516,13 +519,18 @@ void GifDecoderTest::imagesAreCountedAsTheyPlay()
     QFETCH(int, images);
     QFETCH(int, cutBy);
     QFETCH(int, counted);
+    QFETCH(int, wideFrom);
     GifWriter writer(40, 40, Palette);
     writer.addLoop("NETSCAPE2.0", 0);
     for (int i = 0; i < images; ++i) {
         GifImage image = solid(0, 0, 40, 40, 0);
         for (std::size_t p = 0; p < image.indices.size(); ++p)
             image.indices[p] = std::uint8_t((p * 7 + p / 3 + std::size_t(i)) % 4);
-        writer.addImage(controlled(image, 5, DISPOSE_DO_NOT));
+        image = controlled(image, 5, DISPOSE_DO_NOT);
+        if (wideFrom >= 0 && i >= wideFrom)
+            writer.addEncodedImage(image, 9, GifWriter::encodeLzw(image.indices, 9));
+        else
+            writer.addImage(image);
     }
     std::vector<std::uint8_t> bytes = writer.finish();
     bytes.resize(bytes.size() - std::size_t(cutBy));

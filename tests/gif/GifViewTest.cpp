@@ -60,13 +60,13 @@ bool writeAnimation(const QString &path)
 
 // A 6x4 canvas: red with a transparent column, then a green square at (3,1)
 // kept, then a blue pixel at (0,3); 40 ms each, forever.
-bool writeLayers(const QString &path)
+bool writeLayers(const QString &path, int delay = 4)
 {
     GifWriter writer(6, 4, { Rgb { 255, 0, 0 }, Rgb { 0, 255, 0 }, Rgb { 0, 0, 255 } });
     writer.addLoop("NETSCAPE2.0", 0);
     GifImage image;
     image.control = true;
-    image.delay = 4;
+    image.delay = delay;
     image.transparent = 3;
     image.width = 6;
     image.height = 4;
@@ -125,6 +125,7 @@ private slots:
     void keepsPlayingWhenTheFileIsRenamedAndDeleted();
     void givesTheFrameOnShowWhole();
     void tellsTheFrameOnlyWhenPausedOrOffNormalSpeed();
+    void tellsTheCountOnceKnown();
 
 private:
     QTemporaryDir m_dir;
@@ -398,6 +399,7 @@ void GifViewTest::givesTheFrameOnShowWhole()
     m_view->step(1);
     m_view->step(1);
     m_view->step(-1);
+    QTRY_VERIFY(!m_view->isStepping());
     QCOMPARE(m_view->frameNumber(), 2);
     QTest::qWait(100);
 
@@ -425,8 +427,9 @@ void GifViewTest::tellsTheFrameOnlyWhenPausedOrOffNormalSpeed()
 
     m_view->setPaused(true);
     m_view->step(1);
+    QTRY_VERIFY(!m_view->isStepping());
     const int number = m_view->frameNumber();
-    QCOMPARE(told.last(), QStringLiteral("Pause · %1/3 · 40 ms · ×1").arg(number));
+    QTRY_COMPARE(told.last(), QStringLiteral("Pause · %1/3 · 40 ms · ×1").arg(number));
     m_view->setSpeed(0.25);
     QCOMPARE(told.last(), QStringLiteral("Pause · %1/3 · 40 ms · ×¼").arg(number));
     m_view->setPaused(false);
@@ -434,6 +437,24 @@ void GifViewTest::tellsTheFrameOnlyWhenPausedOrOffNormalSpeed()
     QVERIFY(!told.last().startsWith(QStringLiteral("Pause")));
     m_view->setSpeed(1.0);
     QCOMPARE(told.last(), QString());
+}
+
+// Paused before a pass ended, the count is not known: the label says so at
+// once, without the window waiting for the file to be counted, and gives
+// the count as soon as the decoding thread has it.
+void GifViewTest::tellsTheCountOnceKnown()
+{
+    const QString gif = m_dir.filePath(QStringLiteral("slow.gif"));
+    QVERIFY(writeLayers(gif, 500));
+    QStringList told;
+    connect(
+        m_view, &GifView::frameInfoChanged, this, [&](const QString &info) { told.append(info); });
+    m_view->setPath(gif);
+    m_view->setPaused(true);
+    QCOMPARE(told.value(0), QStringLiteral("Pause · 1/… · 5000 ms · ×1"));
+    QTRY_COMPARE(told.last(), QStringLiteral("Pause · 1/3 · 5000 ms · ×1"));
+    m_view->step(1);
+    QTRY_COMPARE(told.last(), QStringLiteral("Pause · 2/3 · 5000 ms · ×1"));
 }
 
 QTEST_MAIN(GifViewTest)

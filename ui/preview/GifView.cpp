@@ -128,6 +128,11 @@ void GifView::step(int direction)
     m_schedule->step(direction);
 }
 
+bool GifView::isStepping() const
+{
+    return m_schedule->isStepping();
+}
+
 double GifView::speed() const
 {
     return m_schedule->speed();

@@ -38,6 +38,7 @@ public:
     void setPaused(bool paused);
     bool hasEnded() const;
     void step(int direction);
+    bool isStepping() const;
     double speed() const;
     void setSpeed(double speed);
     // The frame on show, numbered from 1, and the frames in a pass.

@@ -2,14 +2,15 @@
 
 #pragma once
 
+#include "FrameClock.h"
 #include "GifDecoder.h"
 
 #include <QObject>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class FramePresenter;
 
@@ -17,55 +18,34 @@ namespace vimbrel {
 class GifPlayer;
 }
 
-// The time the schedule runs on and its wake-ups: the steady clock and a
-// FrameTimer in the program, a clock moved by hand in tests.
-class FrameClock
-{
-public:
-    using TimePoint = std::chrono::steady_clock::time_point;
-
-    virtual ~FrameClock() = default;
-    virtual TimePoint now() const = 0;
-    // Calls the wake handler once at `due` (at once when it is past), in
-    // place of any wake-up asked for before.
-    virtual void wakeAt(TimePoint due) = 0;
-    virtual void cancel() = 0;
-
-    void setWakeHandler(std::function<void()> handler) { m_handler = std::move(handler); }
-
-protected:
-    void wake()
-    {
-        if (m_handler)
-            m_handler();
-    }
-
-private:
-    std::function<void()> m_handler;
-};
-
 // When each frame of the preview reaches the screen: the one place that owns
-// the player and its clock, and decides for every way of showing frames.
+// the time (the player has no clock of its own), and decides for every way of
+// showing frames.
 //
-// The timing rule. Frame n+1 is due at frame n's due time plus n's delay. It
-// is shown at the later of its due time and now, and the player advances to
-// it at that same time: a frame late by more than its delay (a stalled or
-// stopped process, a slow decode) starts the schedule again from now, so a
-// stall is followed by one frame, never by a burst of the frames it missed.
-// A presenter that paints ahead is handed the frame as soon as the previous
-// one is sent, and sends it at that time; one that shows as it paints is
-// handed it at that time.
+// The timing rule, computed in one place (followingDue()): frame n+1 is
+// due at frame n's due time plus n's delay. It is shown at the later of its
+// due time and now; a frame shown later than its due time by more than its
+// own delay (a stalled or stopped process, a slow decode) starts the schedule
+// again from when it was shown, so a stall is followed by one frame, never
+// by a burst of the frames it missed. A presenter that paints ahead is handed
+// the frame as soon as the previous one is sent, and sends it at that time;
+// one that shows as it paints is handed it at that time. While the player is
+// held (paused, or not shown), the time left to the frame on show is kept;
+// after a step the frame shown stays its whole delay.
 //
-// The player runs on the animation's own time, which goes at the chosen
+// The schedule runs on the animation's own time, which goes at the chosen
 // speed: at x2 it passes twice as fast as the clock, so every delay (short
 // ones already raised to the browsers' value by the decoder) takes half as
 // long, and the rule above holds in that time.
 //
 // Threads:
 // - the GUI thread runs this schedule, the presenters and the clock, and is
-//   the only one to read or move the player;
-// - the player's decoding thread composes the frame after the one shown, and
-//   wakes this schedule (a queued call) when a frame it found late is ready;
+//   the only one to ask the player for anything; past the first frame,
+//   decoded at load, it never reads the file nor decodes: it asks and shows
+//   the answer;
+// - the player's decoding thread owns the file: it composes the frame after
+//   the one shown, the steps forward and back, and counts the images, and
+//   wakes this schedule (a queued call) when an answer is ready;
 // - the preparer's thread opens the GIFs likely to be shown next, first
 //   frames only.
 //
@@ -94,7 +74,8 @@ public:
     ~FrameSchedule() override;
 
     const vimbrel::GifPlayer &player() const { return *m_player; }
-    // Frames in a pass (the file is counted once when no pass ended yet).
+    // Frames in a pass, 0 until known: the player is then asked to count,
+    // and frameShown() follows the answer.
     int frameCount();
 
     // Loads the GIF with its first frame on the player's pixels, due now; an
@@ -119,8 +100,11 @@ public:
     void setPaused(bool paused);
     // The animation played all its passes and stays on its last frame.
     bool hasEnded() const;
-    // One frame forward (+1) or back (-1), pausing first.
+    // One frame forward (+1) or back (-1), pausing first. The frame is shown
+    // once the player composed it; keys pressed meanwhile are queued.
     void step(int direction);
+    // Steps asked for and not on show yet.
+    bool isStepping() const;
     double speed() const { return m_speed; }
     void setSpeed(double speed);
 
@@ -128,15 +112,21 @@ public:
     void wake();
 
 signals:
-    // Another frame is on show (sent to the screen), or the pause or the
-    // speed changed.
+    // Another frame is on show (sent to the screen), the pause or the speed
+    // changed, or the count became known.
     void frameShown();
 
 private:
+    // The timing rule: when the frame after one due at `due`, shown at
+    // `shownAt` and staying `delay`, is due.
+    static TimePoint followingDue(TimePoint due, TimePoint shownAt, TimePoint::duration delay);
     // The animation's time at the clock's `now`, and back.
     TimePoint animationTime(TimePoint now) const;
     TimePoint clockTime(TimePoint animation) const;
-    void updatePlayerPause();
+    // Holds the animation's time while paused or not shown, and lets it run on.
+    void updateHold();
+    void takeSteps();
+    void answered();
     void present();
 
     std::unique_ptr<FrameClock> m_clock;
@@ -150,8 +140,14 @@ private:
     // move them together.
     TimePoint m_clockAnchor;
     TimePoint m_animationAnchor;
+    // When the frame after the one on show is due (animation time); while
+    // held, how long it still had to go.
+    TimePoint m_due;
+    bool m_held = false;
+    TimePoint::duration m_heldLeft {};
     // A frame the presenter painted ahead, to be sent at m_aheadAt
     // (animation time).
     bool m_ahead = false;
     TimePoint m_aheadAt;
+    int m_toldCount = 0;
 };

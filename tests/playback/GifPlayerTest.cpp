@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The player shows each frame at the previous frame's due time plus its
-// delay, loops as the loop extension says by reading the file again, and
-// keeps playing a file renamed or deleted under it.
+// The player gives its frames in order with their delays, loops as the loop
+// extension says by reading the file again, keeps playing a file renamed or
+// deleted under it, and answers steps and the count from its decoding thread:
+// a call from its owner never waits for that thread.
 #include "GifPlayer.h"
 #include "GifWriter.h"
 
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <optional>
 
@@ -92,7 +94,8 @@ std::vector<std::vector<std::uint32_t>> forwardFrames(const QString &path)
 }
 
 // Drives a player as an event loop would, waiting for the decoding thread
-// through the ready handler rather than sleeping.
+// through the ready handler rather than sleeping. The handler can be made to
+// hold the decoding thread until released.
 class Driver
 {
 public:
@@ -100,48 +103,105 @@ public:
         : m_player(player)
     {
         m_player.setReadyHandler([this] {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
             ++m_calls;
             m_called.notify_all();
+            m_released.wait(lock, [this] { return !m_holding; });
         });
     }
-    ~Driver() { m_player.setReadyHandler({}); }
+    ~Driver()
+    {
+        release();
+        m_player.setReadyHandler({});
+    }
 
-    // Shows the frame due at `now` and gives the area it changed; nothing
-    // when the animation is over.
-    std::optional<GifRect> step(GifPlayer::Clock::time_point now)
+    // The next ready handler call keeps the decoding thread until release().
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = true;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+        m_released.notify_all();
+    }
+    int calls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_calls;
+    }
+    // Waits for a handler call after the `calls` th.
+    bool waitAfter(int calls)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_called.wait_for(lock, 10s, [&] { return m_calls > calls; });
+    }
+
+    // Shows the next frame and gives the area it changed; nothing when the
+    // animation is over.
+    std::optional<GifRect> next()
     {
         for (;;) {
-            int calls;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                calls = m_calls;
-            }
+            const int before = calls();
             GifRect changed;
-            if (m_player.advance(now, &changed))
+            if (m_player.takeNext(&changed))
                 return changed;
-            if (!m_player.isAnimating())
-                return std::nullopt;
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_called.wait_for(lock, 10s, [&] { return m_calls > calls; }))
+            if (!m_player.isAnimating() || !waitAfter(before))
                 return std::nullopt;
         }
     }
 
-    // Steps at each due time until the animation ends (or `limit` frames).
+    // Shows frames until the animation ends (or `limit` frames).
     int playToEnd(int limit)
     {
         int shown = 0;
-        while (shown < limit && step(m_player.nextDue()))
+        while (shown < limit && next())
             ++shown;
         return shown;
+    }
+
+    // Takes the steps' answers until none is pending; whether the frame moved.
+    bool settle()
+    {
+        bool moved = false;
+        for (;;) {
+            const int before = calls();
+            GifRect changed;
+            moved = m_player.takeSteps(&changed) || moved;
+            if (!m_player.stepsPending())
+                return moved;
+            if (!waitAfter(before))
+                return moved;
+        }
+    }
+    bool step(int direction)
+    {
+        m_player.requestStep(direction);
+        return settle();
+    }
+
+    // The count once the decoding thread gave it.
+    int count()
+    {
+        m_player.requestCount();
+        for (;;) {
+            const int before = calls();
+            if (const int count = m_player.frameCount())
+                return count;
+            if (!waitAfter(before))
+                return 0;
+        }
     }
 
 private:
     GifPlayer &m_player;
     std::mutex m_mutex;
     std::condition_variable m_called;
+    std::condition_variable m_released;
     int m_calls = 0;
+    bool m_holding = false;
 };
 
 } // namespace
@@ -152,8 +212,7 @@ class GifPlayerTest : public QObject
 
 private slots:
     void init();
-    void framesFollowTheSteadySchedule();
-    void pauseShiftsTheSchedule();
+    void framesComeInOrderWithTheirDelays();
     void loopCounts_data();
     void loopCounts();
     void stillImageStopsAtOnce();
@@ -162,11 +221,25 @@ private slots:
     void loadReplacesAndRefusalLeavesNothing();
     void stepsBackToTheFramesPlayedForward_data();
     void stepsBackToTheFramesPlayedForward();
+    void requestsNeverWaitForTheDecodingThread();
+    void keysInARowAreFoldedNotLost();
+    void countIsNeverBelowTheFrameShown();
 
 private:
+    // Plays `played` frames of a layered GIF read from the file, looping.
+    void playStreamed(GifPlayer &player, Driver &driver, int frames, int played);
+
     QTemporaryDir m_dir;
     QString m_path;
 };
+
+void GifPlayerTest::playStreamed(GifPlayer &player, Driver &driver, int frames, int played)
+{
+    writeLayeredGif(m_path, frames, 0);
+    player.setLoopCacheBudget(0);
+    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.playToEnd(played), played);
+}
 
 void GifPlayerTest::init()
 {
@@ -175,54 +248,29 @@ void GifPlayerTest::init()
     QFile::remove(m_path);
 }
 
-void GifPlayerTest::framesFollowTheSteadySchedule()
+void GifPlayerTest::framesComeInOrderWithTheirDelays()
 {
     writeGif(m_path, { 2, 3, 4 }, "NETSCAPE2.0", 0);
     GifPlayer player;
     Driver driver(player);
-    const auto t0 = GifPlayer::Clock::now();
-    QCOMPARE(player.load(native(m_path), t0), Status::Ok);
-    QCOMPARE(player.nextDue(), t0 + 20ms);
+    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(player.delayMs(), 20);
     QCOMPARE(player.pixels()[0], Colours[1]);
 
-    QVERIFY(!player.advance(t0 + 19ms));
-    QCOMPARE(player.framesShown(), 1);
-
-    // Shown 5 ms late, the next frame is still due 30 ms after this one was.
     const GifRect whole { 0, 0, 4, 4 };
-    QCOMPARE(driver.step(t0 + 25ms).value_or(GifRect {}), whole);
+    QCOMPARE(driver.next().value_or(GifRect {}), whole);
     QCOMPARE(player.frameIndex(), 1);
     QCOMPARE(player.delayMs(), 30);
     QCOMPARE(player.pixels()[5], Colours[2]);
-    QCOMPARE(player.nextDue(), t0 + 50ms);
 
-    QVERIFY(driver.step(t0 + 50ms));
-    QCOMPARE(player.nextDue(), t0 + 90ms);
+    QVERIFY(driver.next());
+    QCOMPARE(player.delayMs(), 40);
     // The second pass starts from the first frame again.
-    QVERIFY(driver.step(t0 + 90ms));
+    QVERIFY(driver.next());
     QCOMPARE(player.frameIndex(), 0);
+    QCOMPARE(player.delayMs(), 20);
     QCOMPARE(player.pixels()[15], Colours[1]);
-    QCOMPARE(player.nextDue(), t0 + 110ms);
-
-    // More than a whole delay behind: the schedule restarts from now
-    // instead of rushing through the frames it missed.
-    QVERIFY(driver.step(t0 + 1000ms));
-    QCOMPARE(player.nextDue(), t0 + 1030ms);
-    QCOMPARE(player.framesShown(), 5);
-}
-
-void GifPlayerTest::pauseShiftsTheSchedule()
-{
-    writeGif(m_path, { 2, 3 }, "NETSCAPE2.0", 0);
-    GifPlayer player;
-    const auto t0 = GifPlayer::Clock::now();
-    QCOMPARE(player.load(native(m_path), t0), Status::Ok);
-    player.pause(t0 + 5ms);
-    QVERIFY(player.isPaused());
-    QVERIFY(!player.advance(t0 + 500ms));
-    QCOMPARE(player.framesShown(), 1);
-    player.resume(t0 + 500ms);
-    QCOMPARE(player.nextDue(), t0 + 515ms);
+    QCOMPARE(player.framesShown(), 4);
 }
 
 void GifPlayerTest::loopCounts_data()
@@ -261,7 +309,8 @@ void GifPlayerTest::loopCounts()
     // It stays on the last frame.
     QCOMPARE(player.frameIndex(), 2);
     QCOMPARE(player.pixels()[0], Colours[3]);
-    QVERIFY(!player.advance(player.nextDue() + 10s));
+    GifRect changed;
+    QVERIFY(!player.takeNext(&changed));
 }
 
 void GifPlayerTest::stillImageStopsAtOnce()
@@ -270,7 +319,7 @@ void GifPlayerTest::stillImageStopsAtOnce()
     GifPlayer player;
     Driver driver(player);
     QCOMPARE(player.load(native(m_path)), Status::Ok);
-    QVERIFY(!driver.step(player.nextDue()));
+    QVERIFY(!driver.next());
     QVERIFY(!player.isAnimating());
     QCOMPARE(player.pixels()[0], Colours[1]);
 }
@@ -296,15 +345,14 @@ void GifPlayerTest::imageOffTheScreenStillTakesItsTurn()
 
     GifPlayer player;
     Driver driver(player);
-    const auto t0 = GifPlayer::Clock::now();
-    QCOMPARE(player.load(native(m_path), t0), Status::Ok);
-    const auto away = driver.step(t0 + 20ms);
+    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    const auto away = driver.next();
     QVERIFY(away);
     QVERIFY(away->isEmpty());
     QCOMPARE(player.frameIndex(), 1);
-    QCOMPARE(player.nextDue(), t0 + 50ms);
+    QCOMPARE(player.delayMs(), 30);
     const GifRect corner { 0, 0, 1, 1 };
-    QCOMPARE(driver.step(t0 + 50ms).value_or(GifRect {}), corner);
+    QCOMPARE(driver.next().value_or(GifRect {}), corner);
     QCOMPARE(player.pixels()[0], Colours[3]);
 }
 
@@ -314,7 +362,7 @@ void GifPlayerTest::renamedThenDeletedFileKeepsPlaying()
     GifPlayer player;
     Driver driver(player);
     QCOMPARE(player.load(native(m_path)), Status::Ok);
-    QVERIFY(driver.step(player.nextDue()));
+    QVERIFY(driver.next());
 
     const QString renamed = m_dir.filePath(QStringLiteral("renamed.gif"));
     QVERIFY(QFile::rename(m_path, renamed));
@@ -365,38 +413,159 @@ void GifPlayerTest::stepsBackToTheFramesPlayedForward()
         player.setLoopCacheBudget(0);
     Driver driver(player);
     QCOMPARE(player.load(native(m_path)), Status::Ok);
+    player.keepMarks();
     driver.playToEnd(played);
     const int from = player.frameIndex();
-    player.pause();
 
     // Down to the first frame; past it, to the last when a pass is known.
     for (int index = from - 1; index >= 0; --index) {
-        QVERIFY(player.stepBack());
+        QVERIFY(driver.step(-1));
         QVERIFY2(shows(index), qPrintable(QString::number(index)));
     }
     const bool passKnown = played >= frames;
-    QCOMPARE(player.stepBack(), passKnown && loops >= 0);
+    QCOMPARE(driver.step(-1), passKnown && loops >= 0);
     QVERIFY(shows(passKnown && loops >= 0 ? frames - 1 : 0));
     if (passKnown && loops >= 0) {
-        QVERIFY(player.stepBack());
+        QVERIFY(driver.step(-1));
         QVERIFY(shows(frames - 2));
-        QVERIFY(player.stepForward());
+        QVERIFY(driver.step(1));
         QVERIFY(shows(frames - 1));
         // Past the last pass's end there is nothing more.
-        QCOMPARE(player.stepForward(), loops == 0);
+        QCOMPARE(driver.step(1), loops == 0);
         QVERIFY(shows(loops == 0 ? 0 : frames - 1));
     }
     // Forward over the rest of the pass, and back again by one.
     for (int index = player.frameIndex() + 1; index < frames; ++index) {
-        QVERIFY(player.stepForward());
+        QVERIFY(driver.step(1));
         QVERIFY2(shows(index), qPrintable(QString::number(index)));
     }
-    QVERIFY(player.stepBack());
+    QVERIFY(driver.step(-1));
     QVERIFY(shows(frames - 2));
-    // Playing on from a step back shows the next frames on time.
-    player.resume();
-    QVERIFY(driver.step(player.nextDue()));
+    // Playing on from a step back gives the next frames.
+    QVERIFY(driver.next());
     QVERIFY(shows(frames - 1));
+}
+
+// With the decoding thread held, every call the owner makes returns: nothing
+// it asks waits for that thread or reads the file. What was asked is
+// answered once the thread goes on.
+void GifPlayerTest::requestsNeverWaitForTheDecodingThread()
+{
+    const int frames = 40;
+    GifPlayer player;
+    Driver driver(player);
+    playStreamed(player, driver, frames, 5);
+    const auto expected = forwardFrames(m_path);
+
+    driver.hold();
+    // Frames until one is still being decoded: its handler call keeps the thread.
+    for (;;) {
+        const int before = driver.calls();
+        GifRect changed;
+        if (!player.takeNext(&changed)) {
+            QVERIFY(driver.waitAfter(before));
+            break;
+        }
+    }
+    const int shown = player.frameIndex();
+    QVERIFY(shown >= 2 && shown < frames - 2);
+
+    auto asked = std::async(std::launch::async, [&] {
+        player.requestStep(1);
+        GifRect area;
+        player.takeSteps(&area); // the frame decoded ahead: at once
+        player.requestStep(1); // the one after: being decoded, held
+        for (int i = 0; i < 4; ++i)
+            player.requestStep(-1);
+        player.takeSteps(&area);
+        player.requestCount();
+        return player.frameCount();
+    });
+    QVERIFY2(asked.wait_for(10s) == std::future_status::ready, "an owner's call waited");
+    // Unknown, unless the frames before the hold went through a whole pass.
+    const int count = asked.get();
+    QVERIFY2(count == 0 || count == frames, qPrintable(QString::number(count)));
+    QCOMPARE(player.frameIndex(), shown + 1);
+    QVERIFY(player.stepsPending());
+
+    driver.release();
+    driver.settle();
+    QCOMPARE(player.frameIndex(), shown - 2);
+    QVERIFY(std::equal(expected[std::size_t(shown - 2)].begin(),
+        expected[std::size_t(shown - 2)].end(), player.pixels()));
+    QCOMPARE(driver.count(), frames);
+}
+
+// Ten keys back pressed before the first is answered end ten frames back,
+// composed once; keys both ways go in the order pressed.
+void GifPlayerTest::keysInARowAreFoldedNotLost()
+{
+    GifPlayer player;
+    Driver driver(player);
+    playStreamed(player, driver, 30, 25);
+    QCOMPARE(player.frameIndex(), 25);
+    const auto expected = forwardFrames(m_path);
+
+    const long long shown = player.framesShown();
+    for (int i = 0; i < 10; ++i)
+        player.requestStep(-1);
+    driver.settle();
+    QCOMPARE(player.frameIndex(), 15);
+    QCOMPARE(player.framesShown(), shown + 1);
+    QVERIFY(std::equal(expected[15].begin(), expected[15].end(), player.pixels()));
+
+    // Back three, forward two, back one: 13.
+    for (int direction : { -1, -1, -1, 1, 1, -1 })
+        player.requestStep(direction);
+    driver.settle();
+    QCOMPARE(player.frameIndex(), 13);
+    QVERIFY(std::equal(expected[13].begin(), expected[13].end(), player.pixels()));
+}
+
+// The count said before a pass ends is the one the pass ends with, and is
+// never below the frame on show: counted from a file still being written,
+// it is not known again until the pass ends.
+void GifPlayerTest::countIsNeverBelowTheFrameShown()
+{
+    const int frames = 12;
+    writeLayeredGif(m_path, frames, 0);
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+
+    // Written up to the fifth image: the trailer and the rest come later.
+    GifDecoder partial;
+    QCOMPARE(partial.openMemory(reinterpret_cast<const unsigned char *>(whole.constData()),
+                 std::size_t(whole.size())),
+        Status::Ok);
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(partial.decodeNext(), Status::Ok);
+    GifDecoder::Mark mark;
+    QVERIFY(partial.setMark(mark));
+    const qint64 cut = qint64(mark.offset);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(whole.left(cut));
+    file.close();
+
+    GifPlayer player;
+    Driver driver(player);
+    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(player.frameCount(), 0);
+    QCOMPARE(driver.count(), 5);
+
+    QVERIFY(file.open(QIODevice::Append));
+    file.write(whole.mid(cut));
+    file.close();
+    for (int shown = 2; shown <= frames; ++shown) {
+        QVERIFY(driver.next());
+        const int count = player.frameCount();
+        QVERIFY2(count == 0 || count >= player.frameIndex() + 1,
+            qPrintable(QStringLiteral("%1/%2").arg(player.frameIndex() + 1).arg(count)));
+    }
+    QVERIFY(driver.next());
+    QCOMPARE(player.frameIndex(), 0);
+    QCOMPARE(player.frameCount(), frames);
 }
 
 void GifPlayerTest::loadReplacesAndRefusalLeavesNothing()

@@ -41,15 +41,23 @@ FrameSchedule::FrameSchedule(std::unique_ptr<FrameClock> clock, QObject *parent)
     , m_player(std::make_unique<vimbrel::GifPlayer>())
 {
     m_clock->setWakeHandler([this] { wake(); });
-    // A frame decoded after its due time: show it as soon as it is ready.
-    m_player->setReadyHandler(
-        [this] { QMetaObject::invokeMethod(this, &FrameSchedule::wake, Qt::QueuedConnection); });
+    // A frame, a step or the count the player could not give at once: taken
+    // as soon as it is ready.
+    m_player->setReadyHandler([this] {
+        QMetaObject::invokeMethod(this, &FrameSchedule::answered, Qt::QueuedConnection);
+    });
 }
 
 FrameSchedule::~FrameSchedule()
 {
     // Joins the decoding thread before the handler's target goes away.
     m_player.reset();
+}
+
+FrameSchedule::TimePoint FrameSchedule::followingDue(
+    TimePoint due, TimePoint shownAt, TimePoint::duration delay)
+{
+    return (shownAt - due > delay ? shownAt : due) + delay;
 }
 
 vimbrel::GifDecoder::Status FrameSchedule::load(const std::string &path)
@@ -61,9 +69,13 @@ vimbrel::GifDecoder::Status FrameSchedule::load(const std::string &path)
     m_paused = false;
     m_speed = 1.0;
     m_clockAnchor = m_animationAnchor = m_clock->now();
-    const vimbrel::GifDecoder::Status status = m_player->load(path, m_animationAnchor);
+    const vimbrel::GifDecoder::Status status = m_player->load(path);
     m_path = path;
-    updatePlayerPause();
+    m_toldCount = 0;
+    // The first frame is on show from now.
+    m_held = false;
+    m_due = m_animationAnchor + std::chrono::milliseconds(m_player->delayMs());
+    updateHold();
     return status;
 }
 
@@ -80,15 +92,19 @@ FrameSchedule::TimePoint FrameSchedule::clockTime(TimePoint animation) const
             (animation - m_animationAnchor) / m_speed);
 }
 
-void FrameSchedule::updatePlayerPause()
+void FrameSchedule::updateHold()
 {
     if (!m_player->isLoaded())
         return;
+    const bool held = !m_shown || m_paused;
+    if (held == m_held)
+        return;
+    m_held = held;
     const TimePoint now = animationTime(m_clock->now());
-    if (!m_shown || m_paused)
-        m_player->pause(now);
+    if (held)
+        m_heldLeft = std::max(m_due - now, TimePoint::duration::zero());
     else
-        m_player->resume(now);
+        m_due = now + m_heldLeft;
 }
 
 void FrameSchedule::present()
@@ -100,7 +116,7 @@ void FrameSchedule::present()
 
 bool FrameSchedule::hasEnded() const
 {
-    return m_player->isLoaded() && !m_player->isAnimating();
+    return m_player->isLoaded() && !m_player->isAnimating() && !m_player->stepsPending();
 }
 
 void FrameSchedule::setPaused(bool paused)
@@ -125,9 +141,12 @@ void FrameSchedule::setPaused(bool paused)
     // what the pause holds.
     if (paused && m_ahead && m_presenter)
         present();
+    // Stepping back is likely now: the player starts keeping marks.
+    if (paused)
+        m_player->keepMarks();
     m_paused = paused;
     m_clock->cancel();
-    updatePlayerPause();
+    updateHold();
     wake();
     emit frameShown();
 }
@@ -138,14 +157,39 @@ void FrameSchedule::step(int direction)
         return;
     if (!m_paused)
         setPaused(true);
-    const TimePoint now = animationTime(m_clock->now());
-    vimbrel::GifRect changed;
-    const bool moved
-        = direction > 0 ? m_player->stepForward(now, &changed) : m_player->stepBack(now, &changed);
-    if (!moved || !m_presenter)
+    m_player->requestStep(direction);
+    takeSteps();
+}
+
+bool FrameSchedule::isStepping() const
+{
+    return m_player->isLoaded() && m_player->stepsPending();
+}
+
+void FrameSchedule::takeSteps()
+{
+    if (!m_presenter)
         return;
+    vimbrel::GifRect changed;
+    if (!m_player->takeSteps(&changed))
+        return;
+    // The frame stepped to stays its whole delay from now.
+    const auto delay = std::chrono::milliseconds(m_player->delayMs());
+    m_heldLeft = delay;
+    if (!m_held)
+        m_due = animationTime(m_clock->now()) + delay;
     m_presenter->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height));
     present();
+}
+
+void FrameSchedule::answered()
+{
+    wake();
+    // The count, when it came with this answer.
+    if (m_player->isLoaded() && m_toldCount == 0 && m_player->frameCount() > 0) {
+        m_toldCount = m_player->frameCount();
+        emit frameShown();
+    }
 }
 
 void FrameSchedule::setSpeed(double speed)
@@ -161,7 +205,12 @@ void FrameSchedule::setSpeed(double speed)
 
 int FrameSchedule::frameCount()
 {
-    return m_player->frameCount();
+    const int count = m_player->frameCount();
+    if (count == 0)
+        m_player->requestCount();
+    else
+        m_toldCount = count;
+    return count;
 }
 
 void FrameSchedule::unload()
@@ -196,19 +245,23 @@ void FrameSchedule::setShown(bool shown)
     if (!m_player->isLoaded())
         return;
     if (shown) {
-        updatePlayerPause();
+        updateHold();
         wake();
         return;
     }
     m_clock->cancel();
-    updatePlayerPause();
+    updateHold();
     // Shown whole when the view is shown again.
     m_ahead = false;
 }
 
 void FrameSchedule::wake()
 {
-    if (!m_presenter || !m_player->isLoaded() || m_player->isPaused())
+    if (!m_presenter || !m_player->isLoaded())
+        return;
+    // Steps come first: the animation goes on once they are all shown.
+    takeSteps();
+    if (m_held || m_player->stepsPending())
         return;
     const TimePoint now = animationTime(m_clock->now());
     // At most three turns: a frame shown at once pushes the next due time
@@ -225,7 +278,7 @@ void FrameSchedule::wake()
             m_clock->cancel();
             return;
         }
-        const TimePoint due = m_player->nextDue();
+        const TimePoint due = m_due;
         if (now < due && !m_presenter->paintsAhead()) {
             m_clock->wakeAt(clockTime(due));
             return;
@@ -233,8 +286,9 @@ void FrameSchedule::wake()
         const TimePoint shownAt = std::max(due, now);
         vimbrel::GifRect changed;
         // Still being decoded: the ready handler wakes this again.
-        if (!m_player->advance(shownAt, &changed))
+        if (!m_player->takeNext(&changed))
             return;
+        m_due = followingDue(due, shownAt, std::chrono::milliseconds(m_player->delayMs()));
         m_presenter->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height));
         m_ahead = true;
         m_aheadAt = shownAt;

@@ -300,7 +300,9 @@ void FrameScheduleTest::pauseHoldsTheFrameOnShow()
     const QList<Call> presents = m_presenter->presentsBetween(resumed, resumed + 2 * Delay);
     QVERIFY(!presents.isEmpty());
     QCOMPARE(presents.first().frame, held + 1);
-    QVERIFY(presents.first().at > resumed);
+    // Paused 5 ms into a frame on show for 20: 15 ms left; with a frame
+    // painted ahead, that frame was shown at the pause and has its own 20 too.
+    QCOMPARE(presents.first().at, resumed + Delay - 5ms + (paintsAhead ? Delay : 0ms));
 }
 
 void FrameScheduleTest::speedScalesEveryDelay_data()
@@ -360,18 +362,31 @@ void FrameScheduleTest::stepsPauseAndShowAtOnce()
     m_clock->pass(3ms);
     const TimePoint at = m_clock->now();
 
+    const int held = m_schedule->player().frameIndex();
     m_schedule->step(1);
     QVERIFY(m_schedule->isPaused());
     QVERIFY(!m_clock->waking());
-    const int forward = m_schedule->player().frameIndex();
-    QCOMPARE(lastPresent().frame, forward);
+    // Shown as soon as the decoding thread has it, no wake-up asked for.
+    QTRY_COMPARE(m_schedule->player().frameIndex(), held + 1);
+    QCOMPARE(lastPresent().frame, held + 1);
     QCOMPARE(lastPresent().at, at);
 
     m_schedule->step(-1);
-    QCOMPARE(m_schedule->player().frameIndex(), forward - 1);
-    QCOMPARE(lastPresent().frame, forward - 1);
+    m_schedule->step(-1);
+    QTRY_COMPARE(m_schedule->player().frameIndex(), held - 1);
+    QCOMPARE(lastPresent().frame, held - 1);
     QCOMPARE(lastPresent().at, at);
     QVERIFY(!m_clock->waking());
+
+    // Playing on, the frame stepped to stays its whole delay from the play.
+    m_clock->pass(1s);
+    const TimePoint resumed = m_clock->now();
+    m_schedule->setPaused(false);
+    QVERIFY(runUntil(resumed + 2 * Delay));
+    const QList<Call> presents = m_presenter->presentsBetween(resumed, resumed + Delay);
+    QCOMPARE(presents.size(), 1);
+    QCOMPARE(presents.first().frame, held);
+    QCOMPARE(presents.first().at, resumed + Delay);
 }
 
 void FrameScheduleTest::endedGifPlaysAgainFromItsStart()
