@@ -12,6 +12,16 @@
 
 namespace {
 
+// On Windows a change watch is a handle kept open on the folder, and an open
+// handle stops other programs from renaming or removing that folder and every
+// folder above it. There the shown folders and the file are looked at in
+// turns instead: each look opens and closes what it reads.
+#ifdef Q_OS_WIN
+constexpr bool LooksOnly = true;
+#else
+constexpr bool LooksOnly = false;
+#endif
+
 QStringList withAncestors(const QStringList &folders)
 {
     QStringList all;
@@ -79,7 +89,7 @@ FolderWatcher::FolderWatcher(QObject *parent, AddWatches addWatches)
     , m_addWatches(addWatches ? std::move(addWatches) : AddWatches(addToSystemWatch))
 {
     m_delay.setSingleShot(true);
-    m_poll.setInterval(PollInterval);
+    m_poll.setInterval(LooksOnly ? LookInterval : PollInterval);
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatcher::changeSeen);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &FolderWatcher::noteChange);
     connect(&m_delay, &QTimer::timeout, this, &FolderWatcher::report);
@@ -96,6 +106,10 @@ void FolderWatcher::watch(const QStringList &folders)
         const QString clean = QDir::cleanPath(QDir::fromNativeSeparators(folder));
         if (!m_shown.contains(clean))
             m_shown << clean;
+    }
+    if (LooksOnly) {
+        lookInTurns(shownBefore);
+        return;
     }
     const QStringList wanted = withAncestors(m_shown);
     const QStringList current = m_watcher.directories();
@@ -139,6 +153,18 @@ void FolderWatcher::watch(const QStringList &folders)
     }
 }
 
+void FolderWatcher::lookInTurns(const QStringList &shownBefore)
+{
+    if (m_shown.isEmpty() && m_file.isEmpty()) {
+        m_poll.stop();
+        return;
+    }
+    if (!m_poll.isActive() || m_shown != shownBefore)
+        m_lastLook = lookAtShown();
+    if (!m_poll.isActive())
+        m_poll.start();
+}
+
 // A folder's times change with each name added, removed or renamed in it.
 QStringList FolderWatcher::lookAtShown() const
 {
@@ -172,7 +198,10 @@ void FolderWatcher::watchFile(const QString &path)
 {
     m_file = path;
     m_fileLook = lookAtFile();
-    watchFileAgain();
+    if (LooksOnly)
+        lookInTurns(m_shown);
+    else
+        watchFileAgain();
 }
 
 // The system follows a file, not a name: once another file is renamed over
@@ -254,7 +283,8 @@ void FolderWatcher::report()
     const QString look = lookAtFile();
     if (look != m_fileLook) {
         m_fileLook = look;
-        watchFileAgain();
+        if (!LooksOnly)
+            watchFileAgain();
         emit fileChanged();
     }
     m_lastReportCost = cost.elapsed();

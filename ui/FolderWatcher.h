@@ -17,7 +17,11 @@
 // more than a second.
 // A shown folder the system refuses to watch (its limit of watches reached)
 // is looked at every PollInterval while the window is on screen, and so is
-// the file on show.
+// the file on show. On Windows, where a watch keeps a handle open on the
+// folder that stops others from renaming or removing it or any folder above
+// it, nothing is put under the system's watch: the shown folders and the file
+// are looked at every LookInterval while the window is on screen, and no
+// handle stays open between looks.
 class FolderWatcher : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,7 @@ public:
     static constexpr int FirstDelay = 100;
     static constexpr int LongestDelay = 700;
     static constexpr int PollInterval = 2000;
+    static constexpr int LookInterval = 1000;
 
     // Puts the folders under the system's watch and returns those it refused,
     // as QFileSystemWatcher::addPaths does; a test stands in for it to play
@@ -58,6 +63,8 @@ private:
     void noteChange();
     void report();
     void poll();
+    // Following by looks alone: from now on the shown folders and the file.
+    void lookInTurns(const QStringList &shownBefore);
     // What a look at the shown folders finds, to be told apart from the last.
     QStringList lookAtShown() const;
     // What the file's entry says now, to be told apart from an earlier look.

@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -93,6 +97,7 @@ private slots:
     void vanishedFolderGivesWayToItsParent();
     void folderTheSystemWillNotWatchIsPolled();
     void systemRefusalsAreToldOnceInFrench();
+    void shownFolderAndItsParentsStayFree();
 
 private:
     QStringList fileNames() const;
@@ -245,12 +250,8 @@ void WatchedFolderTest::vanishedFolderGivesWayToItsParent()
     if (renamed) {
         QVERIFY(QDir().rename(sub, folder() + QStringLiteral("/elsewhere")));
     } else {
-        if (runsUnderWine())
-            QSKIP("Wine leaves a removed folder on disk while a change watch is open on it, and "
-                  "does not wake the watch, so a shown folder is never gone; Windows wakes it");
-        // Windows may keep a removed folder until the watch on it lets go,
-        // and the folder that held it cannot be removed before.
-        QTRY_VERIFY(QDir(sub).removeRecursively());
+        // Nothing the window holds keeps the folder from going at once.
+        QVERIFY(QDir(sub).removeRecursively());
     }
 
     QTRY_COMPARE(m_form->dirPath(), QDir::toNativeSeparators(folder()));
@@ -262,6 +263,9 @@ void WatchedFolderTest::vanishedFolderGivesWayToItsParent()
 // seconds while the window is on screen, and the user is told once.
 void WatchedFolderTest::folderTheSystemWillNotWatchIsPolled()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows puts no folder under the system's watch: every folder is looked at");
+#endif
     const auto refuseAll = [](QFileSystemWatcher &, const QStringList &folders) { return folders; };
     FolderWatcher watcher(m_form.get(), refuseAll);
     QSignalSpy changes(&watcher, &FolderWatcher::changed);
@@ -315,6 +319,45 @@ void WatchedFolderTest::systemRefusalsAreToldOnceInFrench()
     QCOMPARE(told.size(), 1);
     QCOMPARE(messagesPassed().filter(QStringLiteral("inotify")), QStringList());
 #endif
+}
+
+// Whether nothing else holds the folder open: on Windows an open handle, even
+// one that lets others read, write and delete, stops the folder and every
+// folder above it from being renamed or removed.
+static bool nobodyHolds(const QString &folder)
+{
+#ifdef Q_OS_WIN
+    const HANDLE alone
+        = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(folder).utf16()),
+            GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (alone == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(alone);
+    return true;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+// While the window follows the shown folder and its GIF, no handle stays open
+// on the folder or on those above it, and a change there still shows.
+void WatchedFolderTest::shownFolderAndItsParentsStayFree()
+{
+#ifndef Q_OS_WIN
+    QSKIP("A watch holds a folder against renaming and removal on Windows only");
+#endif
+    const QString deep = folder() + QStringLiteral("/sub/deeper");
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(makeFile(deep + QStringLiteral("/x.gif")));
+    m_form->setDirPath(deep);
+    m_form->setListIndex(0);
+    QCOMPARE(m_form->fileName(), QStringLiteral("x.gif"));
+
+    for (QDir dir(deep); dir.path() != QDir(m_sandbox->path()).path(); dir.cdUp())
+        QVERIFY2(nobodyHolds(dir.path()), qPrintable(dir.path()));
+    QVERIFY(makeFile(deep + QStringLiteral("/y.gif")));
+    QTRY_COMPARE(fileNames(), QStringList({ "x.gif", "y.gif" }));
 }
 
 QTEST_MAIN(WatchedFolderTest)
