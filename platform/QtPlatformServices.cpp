@@ -334,7 +334,7 @@ void QtPlatformServices::launchProgram(const QString &program, const QStringList
 
     QProcess process;
     process.setProgram(program);
-    process.setArguments(arguments);
+    handArguments(process, arguments);
     if (!process.startDetached())
         throw failure(QStringLiteral("le système a refusé de le démarrer"));
 }

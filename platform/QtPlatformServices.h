@@ -5,6 +5,7 @@
 #include "PlatformServices.h"
 
 class QApplication;
+class QProcess;
 
 // The services the controller calls, over Qt and the operating system.
 // Failures carry a French description written for the user.
@@ -38,4 +39,8 @@ public:
         const QString &value) override;
 
     AppRecord appRecord() override;
+
+private:
+    // Gives the program its arguments the way the system hands them over.
+    static void handArguments(QProcess &process, const QStringList &arguments);
 };

@@ -6,6 +6,7 @@
 #include "PosixFiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
@@ -181,4 +182,10 @@ QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)
         bytes.truncate(done);
     }
     return bytes;
+}
+
+// Each argument as it is: no shell reads them.
+void QtPlatformServices::handArguments(QProcess &process, const QStringList &arguments)
+{
+    process.setArguments(arguments);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
@@ -50,6 +51,30 @@ DWORD renameCaseOnly(const QString &oldPath, const QString &newPath)
         return error;
     }
     return ERROR_ALREADY_EXISTS;
+}
+
+// An argument of a command line, quoted whatever it holds. Explorer cuts an
+// unquoted path at its first comma, which is how it reads its own switches
+// ("/select,", "/e,"), and so opens nothing; a program that splits its line
+// by the usual rules reads a quoted argument whole. By those rules
+// backslashes before a quote escape it, so a quote inside is escaped and a
+// path's last backslashes go after the closing quote, where every reading
+// keeps them as they are.
+QString quotedArgument(const QString &argument)
+{
+    qsizetype end = argument.size();
+    while (end > 0 && argument.at(end - 1) == u'\\')
+        --end;
+    QString quoted = QStringLiteral("\"");
+    qsizetype backslashes = 0;
+    for (qsizetype i = 0; i < end; ++i) {
+        const QChar c = argument.at(i);
+        if (c == u'"')
+            quoted += QString(backslashes + 1, u'\\');
+        backslashes = c == u'\\' ? backslashes + 1 : 0;
+        quoted += c;
+    }
+    return quoted + u'"' + argument.mid(end);
 }
 
 } // namespace
@@ -106,6 +131,14 @@ void QtPlatformServices::saveFile(const QString &path, const QByteArray &bytes)
             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw refused(GetLastError());
     removeTemporary.dismiss();
+}
+
+void QtPlatformServices::handArguments(QProcess &process, const QStringList &arguments)
+{
+    QStringList quoted;
+    for (const QString &argument : arguments)
+        quoted << quotedArgument(argument);
+    process.setNativeArguments(quoted.join(u' '));
 }
 
 // No look before the attempt: what the system answers is the reason given.

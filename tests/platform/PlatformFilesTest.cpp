@@ -1243,20 +1243,25 @@ void PlatformFilesTest::launchWritesTheCommandLineExplorerReads_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("written");
 
+    // Explorer cuts a path at its first comma unless it is quoted: every
+    // path is.
     QTest::newRow("plain") << QStringLiteral("C:\\gifs\\chat.gif")
-                           << QStringLiteral("C:\\gifs\\chat.gif");
+                           << QStringLiteral("\"C:\\gifs\\chat.gif\"");
+    QTest::newRow("a comma") << QStringLiteral("C:\\gifs\\virgule,dossier")
+                             << QStringLiteral("\"C:\\gifs\\virgule,dossier\"");
     QTest::newRow("root and name")
-        << QStringLiteral("C:\\\\chat.gif") << QStringLiteral("C:\\\\chat.gif");
+        << QStringLiteral("C:\\\\chat.gif") << QStringLiteral("\"C:\\\\chat.gif\"");
     QTest::newRow("blanks and accents")
         << QString::fromUtf8("C:\\Mes GIFs\\été 2026\\chat qui dort.gif")
         << QString::fromUtf8("\"C:\\Mes GIFs\\été 2026\\chat qui dort.gif\"");
     // Quoted whole, the last separator would escape the closing quote.
     QTest::newRow("blanks and the separator last")
         << QStringLiteral("C:\\Mes GIFs\\") << QStringLiteral("\"C:\\Mes GIFs\"\\");
+    QTest::newRow("a root") << QStringLiteral("C:\\") << QStringLiteral("\"C:\"\\");
 }
 
-// What Explorer is given is one line, the program then the path: a path with
-// blanks must come out of it as one argument, and nothing else is added.
+// What Explorer is given is one line, the program then the path, quoted: the
+// path must come out of it as one argument, and nothing else is added.
 void PlatformFilesTest::launchWritesTheCommandLineExplorerReads()
 {
 #ifndef Q_OS_WIN
