@@ -3,26 +3,17 @@
 #include "ProgramArguments.h"
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 namespace ProgramArguments {
 
-QByteArrayList read(int argc, char *argv[])
+QByteArrayList read(int, char *[])
 {
-    int count = 0;
-    LPWSTR *wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (!wide) {
-        // Without the wide line, argv is better than nothing.
-        QByteArrayList arguments;
-        for (int i = 0; i < argc; ++i)
-            arguments << QString::fromLocal8Bit(argv[i]).toUtf8();
-        return arguments;
-    }
     QByteArrayList arguments;
-    for (int i = 0; i < count; ++i)
-        arguments << QString::fromWCharArray(wide[i]).toUtf8();
-    LocalFree(wide);
+    const wchar_t *line = GetCommandLineW();
+    const QStringList split
+        = splitWindowsCommandLine(QStringView(reinterpret_cast<const char16_t *>(line)));
+    for (const QString &argument : split)
+        arguments << argument.toUtf8();
     return arguments;
 }
 
