@@ -3,8 +3,8 @@
 # Installs the Debian packages Vimbrel needs that this machine lacks.
 #   scripts/install-deps.sh         to build and run the program
 #   scripts/install-deps.sh --test  also what the tests need (X server, Wayland
-#                                   compositor, AT-SPI, fuzzing, validators of
-#                                   the desktop files)
+#                                   compositor, AT-SPI, the Orca screen reader,
+#                                   fuzzing, validators of the desktop files)
 #   scripts/install-deps.sh --package  also what `cpack -G DEB` needs
 #   scripts/install-deps.sh --windows  what scripts/windows/build.sh needs: the
 #                                   MinGW cross compilers, Wine and an X server
@@ -19,6 +19,10 @@ if [ "${1:-}" = "--test" ]; then
   packages="$packages xvfb xauth xdotool x11-utils imagemagick clang clang-format libclang-rt-14-dev python3 openbox xfonts-base desktop-file-utils appstream xclip"
   # The Wayland test's compositor, and the accessible tree read over AT-SPI.
   packages="$packages weston dbus-daemon at-spi2-core python3-pyatspi"
+  # What a blind user hears: the Orca screen reader, speaking through
+  # speech-dispatcher and espeak-ng, in French (the locale's sources, which
+  # the test compiles into a folder of its own).
+  packages="$packages orca speech-dispatcher espeak-ng speech-dispatcher-espeak-ng locales"
 fi
 if [ "${1:-}" = "--windows" ]; then
   packages="$packages ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64"

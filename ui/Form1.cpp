@@ -22,8 +22,10 @@
 #include <QChildEvent>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDir>
 #include <QDrag>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QImageWriter>
 #include <QKeyEvent>
@@ -412,8 +414,29 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::FocusIn:
     case QEvent::FocusOut:
-        if (watched == m_dir1 || watched == m_file1)
-            showFocus(static_cast<QAbstractItemView *>(watched), event->type() == QEvent::FocusIn);
+        if (watched == m_dir1 || watched == m_file1) {
+            auto *list = static_cast<QAbstractItemView *>(watched);
+            showFocus(list, event->type() == QEvent::FocusIn);
+            // Qt tells a reader of the list alone; its current entry is told
+            // once the list's own news is out.
+            if (event->type() == QEvent::FocusIn)
+                QMetaObject::invokeMethod(
+                    list, [list] { AccessibleControls::focusCurrentEntry(list); },
+                    Qt::QueuedConnection);
+        } else if (watched == m_text1 && event->type() == QEvent::FocusIn) {
+            // Reached by a key, Qt's box selects its whole text before it
+            // tells of its focus, and drops the selection as it loses it: a
+            // reader says the path twice on the way in and "deselected" on
+            // the way out. The box takes the focus as a plain text box does,
+            // its caret where it was.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                || reason == Qt::ShortcutFocusReason) {
+                QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+                QCoreApplication::sendEvent(m_text1, &plain);
+                return true;
+            }
+        }
         break;
     case QEvent::MouseButtonDblClick:
         // A double-click is the left button's, as on the file list.
@@ -626,6 +649,28 @@ void Form1::setGifPath(const QString &path)
     QAccessible::updateAccessibility(&named);
     QAccessibleEvent described(m_gif89a1, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&described);
+    // The preview takes no focus: the file's entry carries what it shows,
+    // read with the name as the arrows reach it.
+    AccessibleControls::describeEntry(
+        m_file1, shownEntry(), AccessibleControls::gifInWords(m_gif89a1));
+}
+
+// The file list's entry for the GIF on show, when the list shows its folder.
+int Form1::shownEntry() const
+{
+    const QFileInfo shown(m_gif89a1->path());
+    if (m_gif89a1->path().isEmpty()
+        || QDir::cleanPath(shown.absolutePath())
+            != QDir::cleanPath(QFileInfo(m_file1->path()).absoluteFilePath()))
+        return -1;
+    return m_file1->rowOf(shown.fileName());
+}
+
+// A change the user made to the player is said once, whatever has the focus;
+// frames that play on say nothing.
+void Form1::tellPlayer(AccessibleControls::PlayerChange change)
+{
+    AccessibleControls::tell(this, AccessibleControls::playerInWords(m_gif89a1, change));
 }
 
 bool Form1::gifReadable() const
@@ -706,11 +751,13 @@ bool Form1::gifPaused() const
 void Form1::setGifPaused(bool paused)
 {
     m_gif89a1->setPaused(paused);
+    tellPlayer(AccessibleControls::PlayerChange::Paused);
 }
 
 void Form1::stepGif(int direction)
 {
     m_gif89a1->step(direction);
+    tellPlayer(AccessibleControls::PlayerChange::Stepped);
 }
 
 double Form1::gifSpeed() const
@@ -721,6 +768,7 @@ double Form1::gifSpeed() const
 void Form1::setGifSpeed(double speed)
 {
     m_gif89a1->setSpeed(speed);
+    tellPlayer(AccessibleControls::PlayerChange::Speed);
 }
 
 int Form1::gifFrameNumber() const

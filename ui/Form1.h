@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "AccessibleControls.h"
 #include "WindowModel.h"
 
 #include <QWidget>
@@ -96,6 +97,8 @@ private:
     void previewKey(QWidget *receiver, QKeyEvent *event);
     void showFrameInfo(const QString &info);
     void showFocus(QAbstractItemView *list, bool focused);
+    int shownEntry() const;
+    void tellPlayer(AccessibleControls::PlayerChange change);
     void watchShownFolders();
 
     WindowEvents *m_events;

@@ -88,8 +88,8 @@ def scenario(s, pyatspi):
     if not any(role == "combo box" for role, _, _ in first):
         fail("the drive list is not a combo box:\n%s" % first)
     preview = [d for role, name, d in first if role == "animation"]
-    if preview != ["40 × 40 pixels"]:
-        fail("the preview is described as %r, expected its size" % preview)
+    if preview != ["40 × 40 pixels, 80 octets"]:
+        fail("the preview is described as %r, expected its size and weight" % preview)
     texts = status_texts(first)
     if len(texts) != 3 or not texts[1].startswith("Taille: ") or not texts[2].startswith("Poids: "):
         fail("the status panels read %r" % texts)

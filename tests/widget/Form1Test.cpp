@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,9 @@ private slots:
     void fileListKeysFollowThePreview();
     void controlsHaveFrenchNamesAndRoles_data();
     void controlsHaveFrenchNamesAndRoles();
+    void theDriveBoxIsNamedAndTellsItsDrive();
+    void aLineOfTextIsOneRunOfAttributes();
+    void onlyTheFocusedListsEntryIsFocused();
     void statusPanelsAndPreviewTellWhatTheyShow();
     void theFocusedListShowsItsSelectionAlone();
     void keysOfAnotherWindowAreNotPreviewed();
@@ -874,6 +878,7 @@ void Form1Test::controlsHaveFrenchNamesAndRoles_data()
     QTest::newRow("window") << "Form1" << int(QAccessible::Window) << "Vimbrel";
     QTest::newRow("folders") << "Dir1" << int(QAccessible::List) << "Dossiers";
     QTest::newRow("files") << "File1" << int(QAccessible::List) << "Fichiers GIF";
+    QTest::newRow("drives") << "Drive1" << int(QAccessible::ComboBox) << "Lecteur";
     QTest::newRow("path box") << "Text1" << int(QAccessible::EditableText) << "Chemin du GIF";
     QTest::newRow("status bar") << "SB1" << int(QAccessible::StatusBar) << "Barre d'état";
     QTest::newRow("preview") << "Gif89a1" << int(QAccessible::Animation) << "Aperçu";
@@ -890,17 +895,100 @@ void Form1Test::controlsHaveFrenchNamesAndRoles()
     QVERIFY(face);
     QCOMPARE(int(face->role()), role);
     QCOMPARE(face->text(QAccessible::Name), accessibleName);
+}
 
-    // Qt names a drop-down list by its value on Linux, where a screen reader
-    // reads the widget's own name beside it.
-    QWidget *drives = control(QStringLiteral("Drive1"));
-    QCOMPARE(QAccessible::queryAccessibleInterface(drives)->role(), QAccessible::ComboBox);
-    QCOMPARE(drives->accessibleName(), QStringLiteral("Lecteur"));
+// A reader says a drop-down list's name, then its value, the text it shows.
+// Qt names the list by that text, so that the name was lost.
+void Form1Test::theDriveBoxIsNamedAndTellsItsDrive()
+{
+    auto *drives = qobject_cast<QComboBox *>(control(QStringLiteral("Drive1")));
+    QVERIFY(drives);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(drives);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Lecteur"));
+    QVERIFY(!drives->currentText().isEmpty());
+    QCOMPARE(face->text(QAccessible::Value), drives->currentText());
+    QAccessibleTextInterface *text = face->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->text(0, text->characterCount()), drives->currentText());
+}
+
+// A reader joins a line's runs of text attributes into what it says: the runs
+// must cover the whole line, or its last letter is lost.
+void Form1Test::aLineOfTextIsOneRunOfAttributes()
+{
+    const QString path = QStringLiteral("/tmp/gifs/chat.gif");
+    m_form->setText1(path);
+    QAccessibleTextInterface *text
+        = QAccessible::queryAccessibleInterface(control(QStringLiteral("Text1")))->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), int(path.size()));
+    for (const int offset : { 0, int(path.size()) - 1 }) {
+        int start = -1;
+        int end = -1;
+        text->attributes(offset, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, int(path.size()));
+    }
+    QCOMPARE(text->text(0, text->characterCount()), path);
+}
+
+// Only what has the focus says it has: the current entry of the list without
+// the focus is not focused. The entry of the GIF on show carries its size and
+// weight, since the preview takes no focus.
+void Form1Test::onlyTheFocusedListsEntryIsFocused()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = QDir::cleanPath(folder.path());
+    const QString gif = folder.filePath(QStringLiteral("b.gif"));
+    QFile file(gif);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\x00\x00\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+        35));
+    file.write(QByteArray(2048 - 35, '\0'));
+    file.close();
+    QVERIFY(QFile(folder.filePath(QStringLiteral("a.gif"))).open(QIODevice::WriteOnly));
+    m_form->setDirPath(path);
+    m_form->setFilePath(path);
+    m_form->setListIndex(1);
+    m_form->setGifPath(gif);
+
+    QWidget *dirs = control(QStringLiteral("Dir1"));
+    QWidget *files = control(QStringLiteral("File1"));
+    QAccessibleInterface *dirList = QAccessible::queryAccessibleInterface(dirs);
+    QAccessibleInterface *fileList = QAccessible::queryAccessibleInterface(files);
+    const auto focusedEntries = [](QAccessibleInterface *list) {
+        int focused = 0;
+        for (int i = 0; i < list->childCount(); ++i)
+            focused += list->child(i)->state().focused ? 1 : 0;
+        return focused;
+    };
+    QCOMPARE(fileList->childCount(), 2);
+    QAccessibleInterface *shown = fileList->child(1);
+    files->setFocus();
+    QTRY_VERIFY(files->hasFocus());
+    QVERIFY(shown->state().focused);
+    QVERIFY(shown->state().selected);
+    QCOMPARE(fileList->focusChild(), shown);
+    QCOMPARE(focusedEntries(dirList), 0);
+
+    dirs->setFocus();
+    QTRY_VERIFY(dirs->hasFocus());
+    QCOMPARE(focusedEntries(fileList), 0);
+    QCOMPARE(focusedEntries(dirList), 1);
+    QCOMPARE(fileList->focusChild(), nullptr);
+
+    QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("b.gif"));
+    QCOMPARE(shown->text(QAccessible::Description), QStringLiteral("1 × 1 pixels, 2 kilo-octets"));
+    QCOMPARE(fileList->child(0)->text(QAccessible::Description), QString());
+    QCOMPARE(fileList->indexOfChild(shown), 1);
+    QCOMPARE(fileList->child(1), shown);
 }
 
 // The status line's panels are known by their text, so a new name, size and
 // weight are read out; the preview is named by its file and described by its
-// size. (Offscreen there is no bridge to carry the change events; the AT-SPI
+// size and weight. (Offscreen there is no bridge to carry the change events; the AT-SPI
 // end-to-end test hears them.)
 void Form1Test::statusPanelsAndPreviewTellWhatTheyShow()
 {
@@ -927,7 +1015,7 @@ void Form1Test::statusPanelsAndPreviewTellWhatTheyShow()
         = QAccessible::queryAccessibleInterface(control(QStringLiteral("Gif89a1")));
     m_form->setGifPath(path);
     QCOMPARE(preview->text(QAccessible::Name), QStringLiteral("chat.gif"));
-    QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("1 × 1 pixels"));
+    QCOMPARE(preview->text(QAccessible::Description), QStringLiteral("1 × 1 pixels, 35 octets"));
 
     m_form->setGifPath(folder.filePath(QStringLiteral("absent.gif")));
     QCOMPARE(preview->text(QAccessible::Name), QStringLiteral("absent.gif"));
