@@ -484,8 +484,10 @@ QString gifInWords(const GifView *view)
 
 QString playerInWords(const GifView *view, PlayerChange change)
 {
-    const QString frame
-        = QStringLiteral("image %1 sur %2").arg(view->frameNumber()).arg(view->frameCount());
+    // The count is not known until the decoder has read the whole file.
+    QString frame = QStringLiteral("image %1").arg(view->frameNumber());
+    if (view->frameCount() > 0)
+        frame += QStringLiteral(" sur %1").arg(view->frameCount());
     switch (change) {
     case PlayerChange::Paused:
         return view->isPaused() ? QStringLiteral("Pause, ") + frame : QStringLiteral("Lecture");

@@ -643,6 +643,7 @@ void Form1::setGifPath(const QString &path)
     // Followed from before it is read: a change made while the view reads
     // it is a change to what it shows.
     m_watcher->watchFile(path);
+    m_stepToTell = false;
     m_gif89a1->setPath(path);
     // The preview is named by its file and described by its size.
     QAccessibleEvent named(m_gif89a1, QAccessible::NameChanged);
@@ -726,6 +727,7 @@ void Form1::showFrameInfo(const QString &info)
     m_frameInfo->setText(info);
     m_frameInfo->show();
     m_frameInfo->raise();
+    tellStepOnceShown();
 }
 
 bool Form1::gifEnded() const
@@ -757,6 +759,16 @@ void Form1::setGifPaused(bool paused)
 void Form1::stepGif(int direction)
 {
     m_gif89a1->step(direction);
+    m_stepToTell = true;
+    tellStepOnceShown();
+}
+
+// A step is told with the frame it shows, which may come after the key.
+void Form1::tellStepOnceShown()
+{
+    if (!m_stepToTell || m_gif89a1->isStepping())
+        return;
+    m_stepToTell = false;
     tellPlayer(AccessibleControls::PlayerChange::Stepped);
 }
 

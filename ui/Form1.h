@@ -99,6 +99,7 @@ private:
     void showFocus(QAbstractItemView *list, bool focused);
     int shownEntry() const;
     void tellPlayer(AccessibleControls::PlayerChange change);
+    void tellStepOnceShown();
     void watchShownFolders();
 
     WindowEvents *m_events;
@@ -112,6 +113,8 @@ private:
     // The frame's number, delay and speed while the preview is paused or off
     // x1, over the foot of Frame2; none at normal play.
     QLabel *m_frameInfo = nullptr;
+    // A step the user asked for, to be told once its frame is on show.
+    bool m_stepToTell = false;
     // The key being previewed is the window's alone.
     bool m_keyConsumed = false;
     DriveList *m_drive1 = nullptr;
