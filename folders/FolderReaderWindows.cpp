@@ -4,6 +4,7 @@
 
 #include "Failure.h"
 #include "ImageNames.h"
+#include "SystemPath.h"
 
 #include <QDir>
 
@@ -15,19 +16,12 @@
 // the folder attribute of what it points at.
 namespace {
 
-// Beyond MAX_PATH only the \\?\ form reaches the folder.
 std::wstring searchPattern(const QString &cleanPath)
 {
     QString native = QDir::toNativeSeparators(cleanPath);
     if (!native.endsWith(u'\\'))
         native += u'\\';
-    if (native.size() >= MAX_PATH - 12) {
-        if (native.startsWith(QLatin1String("\\\\")))
-            native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
-        else
-            native.prepend(QLatin1String("\\\\?\\"));
-    }
-    return (native + u'*').toStdWString();
+    return SystemPath::of((native + u'*').toStdWString());
 }
 
 } // namespace
@@ -43,8 +37,8 @@ void FolderReading::readEntries(const QString &cleanPath, FolderReader::Kind kin
         if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION)
             throwAccessError(shownPath);
         // The root of an empty drive has no "." entry to find.
-        const DWORD attributes = GetFileAttributesW(
-            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(cleanPath).utf16()));
+        const DWORD attributes
+            = GetFileAttributesW(SystemPath::of(cleanPath.toStdWString()).c_str());
         if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES
             && (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return;

@@ -2,6 +2,8 @@
 
 #include "GifSource.h"
 
+#include "SystemPath.h"
+
 #include <string>
 
 #include <windows.h>
@@ -11,9 +13,7 @@
 namespace vimbrel {
 
 namespace {
-    // The UTF-8 path as the wide-character calls take it; empty when it is
-    // not UTF-8.
-    std::wstring widePath(const std::string &path)
+    std::wstring wideText(const std::string &path)
     {
         const int length = MultiByteToWideChar(
             CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), int(path.size()), nullptr, 0);
@@ -23,6 +23,14 @@ namespace {
         MultiByteToWideChar(
             CP_UTF8, MB_ERR_INVALID_CHARS, path.c_str(), int(path.size()), wide.data(), length);
         return wide;
+    }
+
+    // The UTF-8 path in the system's form (SystemPath::of); empty when it is
+    // not UTF-8.
+    std::wstring widePath(const std::string &path)
+    {
+        const std::wstring wide = wideText(path);
+        return wide.empty() ? wide : SystemPath::of(wide);
     }
 } // namespace
 

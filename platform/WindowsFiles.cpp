@@ -2,8 +2,7 @@
 
 #include "WindowsFiles.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "SystemPath.h"
 
 #include <windows.h>
 
@@ -14,14 +13,7 @@ namespace WindowsFiles {
 
 std::wstring systemPath(const QString &path)
 {
-    QString native = QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
-    if (native.size() >= MAX_PATH - 12 && !native.startsWith(QLatin1String("\\\\?\\"))) {
-        if (native.startsWith(QLatin1String("\\\\")))
-            native = QStringLiteral("\\\\?\\UNC\\") + native.mid(2);
-        else
-            native.prepend(QLatin1String("\\\\?\\"));
-    }
-    return native.toStdWString();
+    return SystemPath::of(path.toStdWString());
 }
 
 PlatformFiles::SystemReason reasonOf(unsigned long error)

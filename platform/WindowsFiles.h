@@ -15,8 +15,7 @@ namespace WindowsFiles {
 // The longest name a Windows file system takes for one file.
 constexpr qsizetype MaxNameLength = 255;
 
-// Absolute, with backslashes, and in the \\?\ form past MAX_PATH, where only
-// that form reaches the file.
+// The path as the wide-character calls take it (SystemPath::of).
 std::wstring systemPath(const QString &path);
 
 PlatformFiles::SystemReason reasonOf(unsigned long error);
