@@ -4,6 +4,7 @@
 
 #include "AppRecord.h"
 #include "Failure.h"
+#include "FileIdentity.h"
 #include "TrashedFile.h"
 
 #include <QString>
@@ -53,8 +54,12 @@ public:
     // Puts a file back where it was trashed from, never over another file, and
     // drops the trash's record of it.
     virtual void restoreFromTrash(const TrashedFile &file) = 0;
-    // Removes the file for good.
-    virtual void deleteFile(const QString &path) = 0;
+    // The file at `path` as it is now, for deleteFile to check against.
+    virtual FileIdentity identifyFile(const QString &path) = 0;
+    // Removes the file for good if the path still names the file `expected`
+    // saw (taken before the user was asked); otherwise removes nothing and
+    // fails saying that the file changed.
+    virtual void deleteFile(const QString &path, const FileIdentity &expected) = 0;
     // Writes a file whole under `path`, replacing what is there (a link
     // itself, never what it points to) only once every byte is on disk; when
     // it cannot, whatever was there stays as it was and no part is left.

@@ -437,9 +437,12 @@ void ViewerController::DeleteSelected()
         } catch (const Failure &failure) {
             if (failure.number() != Failure::TrashUnavailable)
                 throw;
+            // Taken before the question: while the box is open another user
+            // may put something else under the name, even swap its folder.
+            const FileIdentity shown = m_services.identifyFile(path);
             if (!confirmRemoveForGood(path, name, failure.description()))
                 return false;
-            m_services.deleteFile(path);
+            m_services.deleteFile(path, shown);
             // The last delete cannot be undone; an older one is not its undo.
             m_lastTrashed.reset();
         }

@@ -73,6 +73,13 @@ inline Failure isAFolder(const QString &path)
         QStringLiteral("« %1 » est un dossier : il n'a pas été supprimé.").arg(nativePath(path)));
 }
 
+inline Failure fileChanged(const QString &path)
+{
+    return Failure(Failure::PathFileAccessError,
+        QStringLiteral("« %1 » a changé pendant la question : rien n'a été supprimé.")
+            .arg(nativePath(path)));
+}
+
 inline Failure notARegularFile(const QString &path)
 {
     return Failure(Failure::PathFileAccessError,

@@ -61,8 +61,14 @@ Failure pathFailure(int error, const QString &path)
 
 int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
 {
+    return renameWithoutReplacingAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int renameWithoutReplacingAt(
+    int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to)
+{
 #if defined(Q_OS_LINUX) && defined(RENAME_NOREPLACE)
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
@@ -70,9 +76,9 @@ int renameWithoutReplacing(const QByteArray &from, const QByteArray &to)
         // race, the best it allows.
 #endif
     struct stat target;
-    if (::lstat(to.constData(), &target) == 0)
+    if (::fstatat(toFolder, to.constData(), &target, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    if (::rename(from.constData(), to.constData()) == 0)
+    if (::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0)
         return 0;
     return errno;
 }

@@ -27,7 +27,8 @@ public:
     TrashedFile moveToTrash(const QString &path) override;
     void restoreFromTrash(const TrashedFile &file) override;
     void saveFile(const QString &path, const QByteArray &bytes) override;
-    void deleteFile(const QString &path) override;
+    FileIdentity identifyFile(const QString &path) override;
+    void deleteFile(const QString &path, const FileIdentity &expected) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
     void copyFileToClipboard(const QString &path) override;

@@ -6,6 +6,7 @@
 #include "PosixFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
@@ -107,10 +108,63 @@ void QtPlatformServices::saveFile(const QString &path, const QByteArray &bytes)
     removeTemporary.dismiss();
 }
 
-// No look before the attempt: what the system answers is the reason given.
-void QtPlatformServices::deleteFile(const QString &path)
+namespace {
+
+// The folder that holds `path`, held so that the name is looked up, checked
+// and removed in that very folder even if its path is given to another
+// meanwhile.
+struct HeldName
 {
-    if (::unlink(QFile::encodeName(path).constData()) == 0)
+    int folder = -1;
+    QByteArray name;
+    struct stat folderInfo;
+
+    explicit HeldName(const QString &path)
+        : name(QFile::encodeName(QFileInfo(path).fileName()))
+    {
+        folder = ::open(QFile::encodeName(QFileInfo(path).path()).constData(),
+            PosixFiles::LookupOnly | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0)
+            throw PosixFiles::pathFailure(errno, path);
+        if (::fstat(folder, &folderInfo) != 0) {
+            const int error = errno;
+            ::close(folder);
+            throw PosixFiles::pathFailure(error, path);
+        }
+    }
+    HeldName(const HeldName &) = delete;
+    HeldName &operator=(const HeldName &) = delete;
+    ~HeldName() { ::close(folder); }
+};
+
+FileId idOf(const struct stat &info)
+{
+    return { quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+} // namespace
+
+// The name itself, never what a link there points to.
+FileIdentity QtPlatformServices::identifyFile(const QString &path)
+{
+    const HeldName held(path);
+    struct stat info;
+    if (::fstatat(held.folder, held.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        throw PosixFiles::pathFailure(errno, path);
+    return { idOf(info), idOf(held.folderInfo) };
+}
+
+// The name is looked at in the held folder and removed from it: a folder
+// swapped for a link to another after the check is not the one touched.
+void QtPlatformServices::deleteFile(const QString &path, const FileIdentity &expected)
+{
+    const HeldName held(path);
+    struct stat info;
+    if (::fstatat(held.folder, held.name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        throw PosixFiles::pathFailure(errno, path);
+    if (idOf(info) != expected.file || idOf(held.folderInfo) != expected.folder)
+        throw fileChanged(path);
+    if (::unlinkat(held.folder, held.name.constData(), 0) == 0)
         return;
     if (errno == EISDIR)
         throw isAFolder(path);

@@ -77,6 +77,24 @@ QString quotedArgument(const QString &argument)
     return quoted + u'"' + argument.mid(end);
 }
 
+// The volume and file numbers of what is at `path` (a link itself, not what
+// it points to); unknown when it cannot be opened even to read attributes.
+FileId idAt(const QString &path)
+{
+    const HANDLE handle = CreateFileW(systemPath(path).c_str(), FILE_READ_ATTRIBUTES,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known)
+        return {};
+    return { info.dwVolumeSerialNumber,
+        (quint64(info.nFileIndexHigh) << 32) | quint64(info.nFileIndexLow) };
+}
+
 } // namespace
 
 // Never opens the chosen name: a new file beside it, created where nothing
@@ -141,9 +159,20 @@ void QtPlatformServices::handArguments(QProcess &process, const QStringList &arg
     process.setNativeArguments(quoted.join(u' '));
 }
 
-// No look before the attempt: what the system answers is the reason given.
-void QtPlatformServices::deleteFile(const QString &path)
+FileIdentity QtPlatformServices::identifyFile(const QString &path)
 {
+    return { idAt(path), idAt(QFileInfo(path).path()) };
+}
+
+// No look before the attempt beyond the file's identity: what the system
+// answers is the reason given. A file that could not be identified is left
+// to that answer.
+void QtPlatformServices::deleteFile(const QString &path, const FileIdentity &expected)
+{
+    const FileId now = idAt(path);
+    if (expected.file.isKnown() && now.isKnown()
+        && (now != expected.file || idAt(QFileInfo(path).path()) != expected.folder))
+        throw fileChanged(path);
     if (DeleteFileW(systemPath(path).c_str()))
         return;
     const DWORD error = GetLastError();

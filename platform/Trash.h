@@ -16,8 +16,9 @@ namespace Trash {
 TrashedFile moveToTrash(const QString &path);
 
 // Puts the file back at its original path unless that name is taken, then
-// forgets the trash's record of it. Throws Failure and moves nothing when it
-// cannot.
+// forgets the trash's record of it. Only the very file that went in comes
+// back, through the very folders it went into: when anything of that changed
+// it throws Failure and moves nothing, as when it cannot.
 void restore(const TrashedFile &file);
 
 } // namespace Trash

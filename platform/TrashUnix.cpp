@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -30,7 +31,11 @@
 // A volume's trash lies where other users can write. Each folder of its chain
 // is opened without following links and judged on the opened descriptor, and
 // the next one is reached from that descriptor: a folder swapped in after the
-// check cannot take the file elsewhere.
+// check cannot take the file elsewhere. The undo walks the same chain again
+// from the volume's top, by the same rules, and also asks each folder and the
+// file to be the very ones the delete went through: another user who owns the
+// top or .Trash can rename the user's trash away and put their own in its
+// place.
 namespace Trash {
 
 namespace {
@@ -109,10 +114,20 @@ namespace {
     enum class Trust {
         // Under the user's own data home: taken as it is, a link included.
         Own,
+        // The shared $top/.Trash an administrator prepares: a real folder
+        // (never a link) with the sticky bit, so that no user can move
+        // another's folder in it away.
+        Sticky,
         // On a shared volume: a real folder (never a link) of the user's,
-        // which nobody else may write.
+        // which nobody else may write, and made private: a file deleted from
+        // a private folder must not become readable by every user.
         Checked,
     };
+
+    FileId idOf(const struct stat &info)
+    {
+        return { quint64(info.st_dev), quint64(info.st_ino) };
+    }
 
     // Makes `name` inside `parent` with mode 0700 unless something of that
     // name is there; returns 0 or the errno of the refusal.
@@ -124,39 +139,53 @@ namespace {
         return errno;
     }
 
+    // An opened folder of the trash, judged, and what it is.
+    struct Entered
+    {
+        Descriptor folder;
+        FileId id;
+    };
+
     // Opens the folder `name` inside `parent` (at `parentPath`) and judges it.
     // Throws TrashUnavailable with the reason.
-    Descriptor enter(
+    Entered enter(
         const Descriptor &parent, const QString &parentPath, const QString &name, Trust trust)
     {
         const QString path = child(parentPath, name);
         const QByteArray native = QFile::encodeName(name);
         int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-        if (trust == Trust::Checked)
+        if (trust != Trust::Own)
             flags |= O_NOFOLLOW;
         Descriptor folder(::openat(parent.fd(), native.constData(), flags));
         if (!folder.isOpen()) {
             const int error = errno;
             struct stat link;
-            if (trust == Trust::Checked && error == ENOTDIR
+            if (trust != Trust::Own && (error == ENOTDIR || error == ELOOP)
                 && ::fstatat(parent.fd(), native.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0
                 && S_ISLNK(link.st_mode))
                 throw folderUnavailable(path, QStringLiteral("c'est un lien symbolique"));
             throw folderUnavailable(path, error);
         }
+        struct stat info;
+        if (::fstat(folder.fd(), &info) != 0)
+            throw folderUnavailable(path, errno);
+        if (trust == Trust::Sticky && !(info.st_mode & S_ISVTX))
+            throw folderUnavailable(path, QStringLiteral("il n'a pas le bit sticky"));
         if (trust == Trust::Checked) {
-            struct stat info;
-            if (::fstat(folder.fd(), &info) != 0)
-                throw folderUnavailable(path, errno);
             if (info.st_uid != ::getuid())
                 throw folderUnavailable(
                     path, QStringLiteral("il appartient à un autre utilisateur"));
-            // Others could take the file out, or swap the record for undo.
+            // Others could take the file out, or swap the record for undo;
+            // what they may have left inside stays, so tightening is not
+            // enough.
             if (info.st_mode & (S_IWGRP | S_IWOTH))
                 throw folderUnavailable(
                     path, QStringLiteral("d'autres utilisateurs peuvent y écrire"));
+            // Held open, the folder is changed where it was judged.
+            if ((info.st_mode & 077) != 0 && ::fchmod(folder.fd(), 0700) != 0)
+                throw folderUnavailable(path, errno);
         }
-        return folder;
+        return { std::move(folder), idOf(info) };
     }
 
     // A trash folder, opened and judged, with its files/ and info/.
@@ -166,25 +195,48 @@ namespace {
         QString top; // the volume's top folder; empty for the home trash
         Descriptor files;
         Descriptor info;
+        // Where the chain of folders starts (the top, or the data home), and
+        // each folder from there down to files/, then info/.
+        QString base;
+        QList<FileId> chain;
+        bool sharedVolume = false;
     };
 
-    Place placeIn(
-        const Descriptor &folder, const QString &folderPath, const QString &top, Trust trust)
+    // `chain`: the folders from the base down to `folder`.
+    Place placeIn(const Descriptor &folder, const QString &folderPath, const QString &top,
+        const QString &base, QList<FileId> chain, Trust trust)
     {
         const auto inside = [&](const QString &name) {
             const int error = make(folder, name);
             if (error != 0)
                 throw folderUnavailable(child(folderPath, name), error);
-            return enter(folder, folderPath, name, trust);
+            Entered entered = enter(folder, folderPath, name, trust);
+            chain.append(entered.id);
+            return std::move(entered.folder);
         };
-        return { folderPath, top, inside(QStringLiteral("files")), inside(QStringLiteral("info")) };
+        Descriptor files = inside(QStringLiteral("files"));
+        Descriptor info = inside(QStringLiteral("info"));
+        return { folderPath, top, std::move(files), std::move(info), base, chain,
+            trust != Trust::Own };
+    }
+
+    // The path with every link resolved; the path itself when it cannot be.
+    QString realPath(const QString &path)
+    {
+        char *real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+        if (!real)
+            return path;
+        const QString resolved = QFile::decodeName(real);
+        ::free(real);
+        return resolved;
     }
 
     // The top folder of the volume that holds `folder`: the last parent still
-    // on the same device.
-    QString topOf(const QString &folder, dev_t device)
+    // on the same device. Walked on the real path: through a linked folder the
+    // parents named would be those of the link, on another volume.
+    QString topOf(const QString &realFolder, dev_t device)
     {
-        QString top = folder;
+        QString top = realFolder;
         while (top != QLatin1String("/")) {
             const QString parent = QFileInfo(top).path();
             struct stat info;
@@ -195,23 +247,31 @@ namespace {
         return top;
     }
 
-    // $top/.Trash/$uid where an administrator prepared $top/.Trash: a real
-    // folder with the sticky bit, so that no user can move another's away.
-    // Nothing when any folder of it fails: the user's own $top/.Trash-$uid
-    // then serves.
-    std::optional<Place> sharedTrash(const Descriptor &topFolder, const QString &top)
+    // The opened top folder, or nothing when it cannot be opened.
+    std::optional<Entered> openTop(const QString &top)
     {
-        const QString sharedPath = child(top, QStringLiteral(".Trash"));
-        const Descriptor shared(
-            ::openat(topFolder.fd(), ".Trash", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        Descriptor folder(
+            ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         struct stat info;
-        if (!shared.isOpen() || ::fstat(shared.fd(), &info) != 0 || !(info.st_mode & S_ISVTX))
+        if (!folder.isOpen() || ::fstat(folder.fd(), &info) != 0)
             return std::nullopt;
+        return Entered { std::move(folder), idOf(info) };
+    }
+
+    // $top/.Trash/$uid where an administrator prepared $top/.Trash. Nothing
+    // when any folder of it fails: the user's own $top/.Trash-$uid then
+    // serves.
+    std::optional<Place> sharedTrash(const Entered &topFolder, const QString &top)
+    {
         try {
-            if (make(shared, uid()) != 0)
+            const Entered shared
+                = enter(topFolder.folder, top, QStringLiteral(".Trash"), Trust::Sticky);
+            if (make(shared.folder, uid()) != 0)
                 return std::nullopt;
-            const Descriptor own = enter(shared, sharedPath, uid(), Trust::Checked);
-            return placeIn(own, child(sharedPath, uid()), top, Trust::Checked);
+            const QString sharedPath = child(top, QStringLiteral(".Trash"));
+            const Entered own = enter(shared.folder, sharedPath, uid(), Trust::Checked);
+            return placeIn(own.folder, child(sharedPath, uid()), top, top,
+                { topFolder.id, shared.id, own.id }, Trust::Checked);
         } catch (const Failure &) {
             return std::nullopt;
         }
@@ -219,21 +279,21 @@ namespace {
 
     Place volumeTrash(const QString &top)
     {
-        const Descriptor topFolder(
-            ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (!topFolder.isOpen())
+        const std::optional<Entered> topFolder = openTop(top);
+        if (!topFolder)
             throw noVolumeTrash();
-        if (std::optional<Place> shared = sharedTrash(topFolder, top))
+        if (std::optional<Place> shared = sharedTrash(*topFolder, top))
             return std::move(*shared);
         const QString name = QStringLiteral(".Trash-") + uid();
-        const int error = make(topFolder, name);
+        const int error = make(topFolder->folder, name);
         if (error == EROFS)
             // The file's own volume is read-only: no delete can work there.
             throw PosixFiles::pathFailure(EROFS, top);
         if (error != 0)
             throw noVolumeTrash();
-        const Descriptor own = enter(topFolder, top, name, Trust::Checked);
-        return placeIn(own, child(top, name), top, Trust::Checked);
+        const Entered own = enter(topFolder->folder, top, name, Trust::Checked);
+        return placeIn(
+            own.folder, child(top, name), top, top, { topFolder->id, own.id }, Trust::Checked);
     }
 
     // The user's own trash, when the file shares its volume; nothing else.
@@ -246,19 +306,18 @@ namespace {
         const int error = PosixFiles::makeFolders(QFile::encodeName(dataHome), 0700);
         if (error != 0)
             throw folderUnavailable(dataHome, error);
-        const Descriptor data(
-            ::open(QFile::encodeName(dataHome).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        struct stat home;
-        if (!data.isOpen() || ::fstat(data.fd(), &home) != 0)
+        const std::optional<Entered> data = openTop(dataHome);
+        if (!data)
             throw folderUnavailable(dataHome, errno);
-        if (home.st_dev != device)
+        if (data->id.volume != quint64(device))
             return std::nullopt;
         const QString name = QStringLiteral("Trash");
-        const int madeError = make(data, name);
+        const int madeError = make(data->folder, name);
         if (madeError != 0)
             throw folderUnavailable(child(dataHome, name), madeError);
-        const Descriptor trash = enter(data, dataHome, name, Trust::Own);
-        return placeIn(trash, child(dataHome, name), QString(), Trust::Own);
+        const Entered trash = enter(data->folder, dataHome, name, Trust::Own);
+        return placeIn(trash.folder, child(dataHome, name), QString(), dataHome,
+            { data->id, trash.id }, Trust::Own);
     }
 
     bool writeAll(int fd, const QByteArray &data)
@@ -298,14 +357,16 @@ namespace {
         return info;
     }
 
-    TrashedFile moveInto(const Place &place, const QString &path)
+    // `recordedPath`: where the record says the file was, the real path on
+    // a volume so that it lies under the volume's top.
+    TrashedFile moveInto(const Place &place, const QString &path, const QString &recordedPath)
     {
         const QByteArray source = QFile::encodeName(path);
         const QString absolutePath = QFileInfo(path).absoluteFilePath();
         const QString files = child(place.folder, QStringLiteral("files"));
         const QString infos = child(place.folder, QStringLiteral("info"));
         const QString name = QFileInfo(absolutePath).fileName();
-        const QByteArray record = recordOf(absolutePath, place.top, QDateTime::currentDateTime());
+        const QByteArray record = recordOf(recordedPath, place.top, QDateTime::currentDateTime());
         for (int attempt = 1; attempt < 10000; ++attempt) {
             const QString trashedName = candidateName(name, attempt);
             const QString infoName = trashedName + QStringLiteral(".trashinfo");
@@ -342,8 +403,20 @@ namespace {
 
             if (::renameat(
                     AT_FDCWD, source.constData(), place.files.fd(), trashedNative.constData())
-                == 0)
-                return { absolutePath, child(files, trashedName), child(infos, infoName) };
+                == 0) {
+                TrashedFile trashed { absolutePath, child(files, trashedName),
+                    child(infos, infoName) };
+                // What arrived is what the undo may bring back.
+                struct stat arrived;
+                if (::fstatat(
+                        place.files.fd(), trashedNative.constData(), &arrived, AT_SYMLINK_NOFOLLOW)
+                    == 0)
+                    trashed.file = idOf(arrived);
+                trashed.trashTop = place.base;
+                trashed.trashFolders = place.chain;
+                trashed.sharedVolume = place.sharedVolume;
+                return trashed;
+            }
             const int error = errno;
             ::unlinkat(place.files.fd(), trashedNative.constData(), 0);
             ::unlinkat(place.info.fd(), infoNative.constData(), 0);
@@ -352,6 +425,79 @@ namespace {
             throw PosixFiles::pathFailure(error, path);
         }
         throw unavailable(QStringLiteral("la corbeille a déjà trop de fichiers de ce nom."));
+    }
+
+    Failure cannotComeBack(const QString &name, const QString &why)
+    {
+        return Failure(Failure::PathFileAccessError,
+            QStringLiteral("« %1 » ne peut pas revenir : %2").arg(name, why));
+    }
+
+    Failure notInTrash(const QString &name)
+    {
+        return Failure(Failure::FileNotFound,
+            QStringLiteral("« %1 » n'est plus dans la corbeille.").arg(name));
+    }
+
+    // The folders a trashed file went through, opened again from the top the
+    // way they were at the delete, each judged by the same rules and found
+    // to be the very same folder; throws when one is not.
+    struct Reached
+    {
+        Descriptor files;
+        Descriptor info;
+    };
+
+    Reached reachAgain(const TrashedFile &file, const QString &name)
+    {
+        const QString top = file.trashTop;
+        const QString inTrash = QFileInfo(file.trashedPath).path();
+        const QStringList steps = top.isEmpty() || !inTrash.startsWith(child(top, QString()))
+            ? QStringList()
+            : inTrash.mid(child(top, QString()).size()).split(QLatin1Char('/'));
+        // The top, each step down to files/, then info/ beside it.
+        if (steps.isEmpty() || file.trashFolders.size() != steps.size() + 2 || !file.file.isKnown()
+            || QFileInfo(QFileInfo(file.infoPath).path()).fileName() != QLatin1String("info"))
+            throw notInTrash(name);
+
+        const auto changed = [&](const QString &folder) {
+            return cannotComeBack(name,
+                QStringLiteral("le dossier « %1 » n'est plus celui de la corbeille où il a été "
+                               "mis.")
+                    .arg(QDir::toNativeSeparators(folder)));
+        };
+        std::optional<Entered> current = openTop(top);
+        if (!current)
+            throw notInTrash(name);
+        if (current->id != file.trashFolders.first())
+            throw changed(top);
+        QString currentPath = top;
+        Descriptor parent;
+        const auto trustOf = [&](int step) {
+            if (!file.sharedVolume)
+                return Trust::Own;
+            // Only $top/.Trash/$uid has a folder above the user's own.
+            return steps.size() == 3 && step == 0 ? Trust::Sticky : Trust::Checked;
+        };
+        try {
+            for (int step = 0; step < steps.size(); ++step) {
+                Entered next = enter(current->folder, currentPath, steps[step], trustOf(step));
+                currentPath = child(currentPath, steps[step]);
+                if (next.id != file.trashFolders[step + 1])
+                    throw changed(currentPath);
+                parent = std::move(current->folder);
+                current = std::move(next);
+            }
+            Entered info = enter(parent, QFileInfo(currentPath).path(), QStringLiteral("info"),
+                trustOf(steps.size()));
+            if (info.id != file.trashFolders.last())
+                throw changed(QFileInfo(file.infoPath).path());
+            return { std::move(current->folder), std::move(info.folder) };
+        } catch (const Failure &failure) {
+            if (failure.number() != Failure::TrashUnavailable)
+                throw;
+            throw cannotComeBack(name, failure.description());
+        }
     }
 
 } // namespace
@@ -373,44 +519,60 @@ QByteArray recordOf(const QString &absolutePath, const QString &top, const QDate
 TrashedFile moveToVolumeTrash(const QString &path, const QString &top)
 {
     sourceOf(path);
-    return moveInto(volumeTrash(QDir::cleanPath(top)), path);
+    const QString realTop = realPath(QDir::cleanPath(top));
+    const QFileInfo file(QFileInfo(path).absoluteFilePath());
+    return moveInto(volumeTrash(realTop), path, child(realPath(file.path()), file.fileName()));
 }
 
 TrashedFile moveToTrash(const QString &path)
 {
     const dev_t device = sourceOf(path).st_dev;
     if (const std::optional<Place> home = homeTrash(device))
-        return moveInto(*home, path);
-    const QString folder = QFileInfo(QFileInfo(path).absoluteFilePath()).path();
-    return moveInto(volumeTrash(topOf(folder, device)), path);
+        return moveInto(*home, path, QFileInfo(path).absoluteFilePath());
+    const QFileInfo file(QFileInfo(path).absoluteFilePath());
+    const QString realFolder = realPath(file.path());
+    return moveInto(
+        volumeTrash(topOf(realFolder, device)), path, child(realFolder, file.fileName()));
 }
 
 void restore(const TrashedFile &file)
 {
     const QString name = QFileInfo(file.originalPath).fileName();
     const QString folder = QDir::toNativeSeparators(QFileInfo(file.originalPath).path());
-    const QByteArray from = QFile::encodeName(file.trashedPath);
-    const int error
-        = PosixFiles::renameWithoutReplacing(from, QFile::encodeName(file.originalPath));
+    const Reached trash = reachAgain(file, name);
+    const QByteArray trashedName = QFile::encodeName(QFileInfo(file.trashedPath).fileName());
+    struct stat there;
+    if (::fstatat(trash.files.fd(), trashedName.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        throw notInTrash(name);
+    if (idOf(there) != file.file)
+        throw cannotComeBack(name,
+            QStringLiteral("le fichier de ce nom dans la corbeille n'est plus celui qui y a été "
+                           "mis."));
+
+    const Descriptor target(
+        ::open(QFile::encodeName(QFileInfo(file.originalPath).path()).constData(),
+            PosixFiles::LookupOnly | O_DIRECTORY | O_CLOEXEC));
+    int error = target.isOpen() ? 0 : errno;
+    if (error == 0)
+        error = PosixFiles::renameWithoutReplacingAt(
+            trash.files.fd(), trashedName, target.fd(), QFile::encodeName(name));
     if (error == EEXIST)
         throw Failure(Failure::FileAlreadyExists,
             QStringLiteral("« %1 » ne peut pas revenir : le nom est déjà pris dans « %2 ».")
                 .arg(name, folder));
     if (error == ENOENT) {
-        struct stat info;
-        if (::lstat(from.constData(), &info) != 0)
-            throw Failure(Failure::FileNotFound,
-                QStringLiteral("« %1 » n'est plus dans la corbeille.").arg(name));
-        throw Failure(Failure::PathNotFound,
-            QStringLiteral("« %1 » ne peut pas revenir : le dossier « %2 » n'existe plus.")
-                .arg(name, folder));
+        if (!target.isOpen())
+            throw Failure(Failure::PathNotFound,
+                QStringLiteral("« %1 » ne peut pas revenir : le dossier « %2 » n'existe plus.")
+                    .arg(name, folder));
+        throw notInTrash(name);
     }
     if (error != 0)
         throw Failure(reasonOf(error).number,
             QStringLiteral("« %1 » ne peut pas revenir dans « %2 » : %3.")
                 .arg(name, folder, reasonOf(error).text));
-    if (!file.infoPath.isEmpty())
-        ::unlink(QFile::encodeName(file.infoPath).constData());
+    ::unlinkat(
+        trash.info.fd(), QFile::encodeName(QFileInfo(file.infoPath).fileName()).constData(), 0);
 }
 
 } // namespace Trash

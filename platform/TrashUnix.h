@@ -16,7 +16,8 @@ namespace Trash {
 // Moves the file into the trash of the volume whose top folder is `top`:
 // $top/.Trash/$uid under a sticky $top/.Trash, else $top/.Trash-$uid, made
 // when missing. A folder of the chain that is a link, belongs to someone else
-// or lets others write makes that trash unusable. Throws as moveToTrash.
+// or lets others write makes that trash unusable; one that others can only
+// read or enter is made private. Throws as moveToTrash.
 TrashedFile moveToVolumeTrash(const QString &path, const QString &top);
 
 // The trash's record of the file: its path relative to the volume's top for a

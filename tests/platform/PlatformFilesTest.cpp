@@ -99,6 +99,11 @@ private:
     };
     Recorded launchRecorder(bool throughPath, const QStringList &arguments);
     void expectRestoreRefused(const TrashedFile &trashed);
+    // As the user does it: the file is identified, then deleted.
+    void deleteForGood(const QString &path)
+    {
+        m_services.deleteFile(path, m_services.identifyFile(path));
+    }
 
     QString m_savedWorkingFolder;
 
@@ -291,7 +296,7 @@ void PlatformFilesTest::fileInUseStays()
                               "fichier en cours d'utilisation."));
     }
     try {
-        m_services.deleteFile(filePath);
+        deleteForGood(filePath);
         QFAIL("the delete went through");
     } catch (const Failure &failure) {
         QCOMPARE(failure.number(), int(Failure::PathFileAccessError));
@@ -655,6 +660,23 @@ void PlatformFilesTest::volumeTrashTakesOnlyTheUsersOwnFolders_data()
             trashAt(top, shared, 0700);
         }) << false << shared << QString();
 
+    // A file deleted from a private folder must not become readable there:
+    // the user's own folders are made private before the file goes in.
+    QTest::newRow(".Trash-$uid readable by others: made private") << VolumePlant(
+        [own, trashAt](const QString &top, const QString &) { trashAt(top, own, 0755); })
+                                                                  << false << own << QString();
+    QTest::newRow("files/ and info/ readable by others: made private") << VolumePlant(
+        [own, trashAt](const QString &top, const QString &) {
+            trashAt(top, own, 0700);
+            makeFolder(top + QLatin1Char('/') + own + "/files", 0755);
+            makeFolder(top + QLatin1Char('/') + own + "/info", 0711);
+        }) << false << own << QString();
+    QTest::newRow(".Trash/$uid readable by others: made private") << VolumePlant(
+        [shared, trashAt](const QString &top, const QString &) {
+            makeFolder(top + QStringLiteral("/.Trash"), 01777);
+            trashAt(top, shared, 0750);
+        }) << false << shared << QString();
+
     // A shared trash that fails a check is passed over for the user's own.
     QTest::newRow(".Trash without the sticky bit") << VolumePlant(
         [](const QString &top, const QString &) {
@@ -833,7 +855,7 @@ void PlatformFilesTest::trashRecordNamesTheFile()
 void PlatformFilesTest::deleteForGoodRemoves()
 {
     const QString filePath = write(QStringLiteral("b.gif"), "GIF89a b");
-    m_services.deleteFile(filePath);
+    deleteForGood(filePath);
     QVERIFY(!QFile::exists(filePath));
     QCOMPARE(QDir(Sandbox::dataFolder() + QStringLiteral("/Trash/files"))
                  .entryList({ QStringLiteral("b*.gif") }, QDir::Files),
@@ -864,7 +886,7 @@ void PlatformFilesTest::deleteRefusals()
     for (const bool forGood : { false, true }) {
         try {
             if (forGood)
-                m_services.deleteFile(path(name));
+                deleteForGood(path(name));
             else
                 m_services.moveToTrash(path(name));
             QFAIL("the delete went through");
@@ -924,7 +946,7 @@ void PlatformFilesTest::permissionRefusals()
             if (attempt == 0)
                 m_services.moveToTrash(filePath);
             else
-                m_services.deleteFile(filePath);
+                deleteForGood(filePath);
             QFAIL("the delete went through");
         } catch (const Failure &failure) {
             QCOMPARE(failure.number(), int(Failure::PermissionDenied));

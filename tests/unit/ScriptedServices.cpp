@@ -107,6 +107,8 @@ int ScriptedServices::messageBox(const QString &text, int style, const QString &
             + describe(shown));
         return Cancel;
     }
+    if (expected.whileShown)
+        expected.whileShown();
     return expected.answer;
 }
 
@@ -177,6 +179,12 @@ void ScriptedServices::launchProgram(const QString &program, const QStringList &
 TrashedFile ScriptedServices::moveToTrash(const QString &path)
 {
     throwIfFailing(Operation::Trash);
+    if (m_real) {
+        const TrashedFile trashed = m_real->moveToTrash(path);
+        m_disk.removeFile(path);
+        m_trashed.append(path);
+        return trashed;
+    }
     if (!m_disk.folderExists(TrashFolder))
         m_disk.addFolder(TrashFolder);
     const QString trashedPath
@@ -189,6 +197,12 @@ TrashedFile ScriptedServices::moveToTrash(const QString &path)
 void ScriptedServices::restoreFromTrash(const TrashedFile &file)
 {
     throwIfFailing(Operation::Restore);
+    if (m_real) {
+        m_real->restoreFromTrash(file);
+        m_disk.addFile(file.originalPath);
+        m_restored.append(file.originalPath);
+        return;
+    }
     if (m_disk.fileExists(file.originalPath))
         throw Failure(
             Failure::FileAlreadyExists, QStringLiteral("Nom déjà pris : ") + file.originalPath);
@@ -204,9 +218,20 @@ void ScriptedServices::copyFileToClipboard(const QString &path)
     m_copied.append(path);
 }
 
-void ScriptedServices::deleteFile(const QString &path)
+FileIdentity ScriptedServices::identifyFile(const QString &path)
+{
+    if (m_real)
+        return m_real->identifyFile(path);
+    if (!m_disk.fileExists(path))
+        throw Failure::fileNotFound(path);
+    return {};
+}
+
+void ScriptedServices::deleteFile(const QString &path, const FileIdentity &expected)
 {
     throwIfFailing(Operation::Delete);
+    if (m_real)
+        m_real->deleteFile(path, expected);
     m_disk.removeFile(path);
     m_deleted.append(path);
 }

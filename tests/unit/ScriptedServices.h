@@ -19,7 +19,8 @@ class FakeDisk;
 // next one the test expects, with the exact text, style and title, and gets
 // the answer the test wrote down. Anything off the script is recorded as an
 // error, and a test ends with nothing left in the script. File operations
-// act on the FakeDisk and can be told to fail.
+// act on the FakeDisk and can be told to fail, or are handed to the real
+// platform underneath.
 class ScriptedServices : public PlatformServices
 {
 public:
@@ -53,6 +54,14 @@ public:
     void expectSave(const QString &title, const QString &proposed, const QString &answer);
     // What goes on while a save box is open, as the animation does.
     void whileSaveBoxOpen(std::function<void()> happening) { m_whileSaveBoxOpen = happening; }
+
+    // Runs `step` while the last box written down is open, before its answer
+    // comes back: what another user does while the user reads it.
+    void whileShown(std::function<void()> step) { m_script.last().whileShown = std::move(step); }
+
+    // Trash, undo and delete for good done on real files by `real`, the
+    // fake disk following them so that the lists show what happened.
+    void passFileStepsTo(PlatformServices *real) { m_real = real; }
 
     void failOperation(Operation operation, const Failure &failure);
     void stopFailing(Operation operation) { m_failures.remove(static_cast<int>(operation)); }
@@ -88,7 +97,8 @@ public:
     TrashedFile moveToTrash(const QString &path) override;
     void restoreFromTrash(const TrashedFile &file) override;
     void saveFile(const QString &path, const QByteArray &bytes) override;
-    void deleteFile(const QString &path) override;
+    FileIdentity identifyFile(const QString &path) override;
+    void deleteFile(const QString &path, const FileIdentity &expected) override;
     void copyFileToClipboard(const QString &path) override;
     void renameFile(const QString &oldPath, const QString &newPath) override;
     qint64 fileLength(const QString &path) override;
@@ -113,12 +123,14 @@ private:
         QString defaultAnswer;
         int answer = Ok;
         QString inputAnswer;
+        std::function<void()> whileShown;
     };
 
     static QString describe(const Prompt &prompt);
     void throwIfFailing(Operation operation);
 
     FakeDisk &m_disk;
+    PlatformServices *m_real = nullptr;
     QList<Prompt> m_script;
     int m_promptsShown = 0;
     QStringList m_errors;
