@@ -4,19 +4,19 @@
 #include "Form1.h"
 #include "ProgramArguments.h"
 #include "QtPlatformServices.h"
+#include "Terminal.h"
 #include "Version.h"
 #include "ViewerController.h"
 
 #include <QApplication>
 
-#include <cstdio>
-
 namespace {
 
 int answer(const CommandLine &line)
 {
-    std::FILE *stream = line.action() == CommandLine::Action::Refuse ? stderr : stdout;
-    std::fputs(line.text().toLocal8Bit().constData(), stream);
+    Terminal::write(line.action() == CommandLine::Action::Refuse ? Terminal::Stream::Errors
+                                                                 : Terminal::Stream::Output,
+        line.text());
     return line.exitCode();
 }
 
