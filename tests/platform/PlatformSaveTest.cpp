@@ -211,7 +211,7 @@ void PlatformSaveTest::saveLandsWholeOrNotAtAll()
     }
 #else
     if (attack || setup == OwnLinkToHomeFile)
-        QSKIP("links and other users of a shared volume are the Unix rows");
+        QSKIP("links, a second user and a small volume to fill are played on Unix");
     m_volume = QDir::tempPath() + QStringLiteral("/vimbrel-save-")
         + QString::number(QCoreApplication::applicationPid());
     QVERIFY(QDir().mkpath(m_volume));
