@@ -721,8 +721,11 @@ void Form1::showFrameInfo(const QString &info)
         m_frameInfo->setAlignment(Qt::AlignCenter);
         m_frameInfo->setAutoFillBackground(true);
         m_frameInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Inside the frame's border, whatever width the style gives it.
+        const QRect inside = m_frame2->contentsRect();
         const int height = m_frameInfo->sizeHint().height();
-        m_frameInfo->setGeometry(0, m_frame2->height() - height - 2, m_frame2->width(), height);
+        m_frameInfo->setGeometry(
+            inside.left(), inside.bottom() + 1 - height, inside.width(), height);
     }
     m_frameInfo->setText(info);
     m_frameInfo->show();

@@ -461,6 +461,59 @@ def frame_control(s):
     quit_by_menu(s, window)
 
 
+def frame_label(s):
+    """Paused, the label "Pause · n/N · ..." shows over a GIF larger than the
+    preview frame, inside the frame's border, and goes at normal play."""
+    colours = [RED, GREEN, BLUE]
+    size = 300
+    os.makedirs(s.folder, exist_ok=True)
+    with open(os.path.join(s.folder, "large.gif"), "wb") as out:
+        out.write(solid_frames_gif(size, colours, 30))
+    s.write_settings("/", s.folder)
+    s.start_program()
+    window = open_main_window(s)
+    x, y, width, height = (int(v) for v in frame2_region(s, window))
+    # A band across the label's lower half, inside the border.
+    band = (x + 4, y + height - 10, width - 8, 5)
+    band_pixels = band[2] * band[3]
+
+    def gif_in_band(shot):
+        return sum(shot.find(colour, band)[0] for colour in colours)
+
+    def covered():
+        shot = s.grab()
+        return shot if gif_in_band(shot) == band_pixels else None
+
+    poll("the GIF over the whole foot of the preview frame", covered)
+    s.key(window, "space")
+
+    def labelled():
+        shot = s.grab()
+        return shot if gif_in_band(shot) == 0 else None
+
+    try:
+        shot = poll("the frame's label over the paused GIF", labelled)
+    except E2EFailure:
+        s.screenshot("label-hidden")
+        raise
+    s.screenshot("paused-label")
+    # Text on its background, and the GIF still shown above the label.
+    shades = {shot.pixel(px_, py_) for py_ in range(band[1], band[1] + band[3])
+              for px_ in range(band[0], band[0] + band[2])}
+    check(len(shades) >= 2, "the label's band is one flat colour: no text there")
+    above = (x + 4, y + height // 2, width - 8, 1)
+    check(sum(shot.find(colour, above)[0] for colour in colours) == width - 8,
+          "the GIF is not shown above the label")
+    # The frame's border stays the frame's: the label paints inside it.
+    for corner_x, corner_y in ((x + width - 1, y + height - 12), (x + 20, y + height - 1)):
+        check(shot.pixel(corner_x, corner_y) not in [shot.pixel(band[0] + 1, band[1])],
+              "the label paints over the frame's border at %d,%d" % (corner_x, corner_y))
+
+    s.key(window, "space")
+    poll("the GIF over the foot of the preview frame again", covered)
+    quit_by_menu(s, window)
+
+
 def first_run_without_settings(s):
     """With no settings the program's own folder is shown with its first GIF,
     no box comes up, and the location is stored at the end."""
@@ -923,6 +976,7 @@ SCENARIOS = {
     "shown_gif_rewritten": (shown_gif_rewritten, False),
     "copy_menu_keys_and_undo": (copy_menu_keys_and_undo, False),
     "frame_control": (frame_control, False),
+    "frame_label": (frame_label, False),
 }
 
 

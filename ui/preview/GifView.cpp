@@ -9,6 +9,7 @@
 #include "Twips.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QFile>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -50,6 +51,60 @@ GifView::GifView(QWidget *parent)
     m_schedule->setPresenter(&m_store);
     connect(m_schedule, &FrameSchedule::frameShown, this, &GifView::tellFrameInfo);
     resize(0, 0);
+    // The surface is placed again whenever a widget over the view comes,
+    // goes, moves or is raised.
+    if (parent) {
+        parent->installEventFilter(this);
+        for (QObject *sibling : parent->children())
+            watchSibling(sibling);
+    }
+}
+
+void GifView::watchSibling(QObject *object)
+{
+    if (object != this && object->isWidgetType())
+        object->installEventFilter(this);
+}
+
+bool GifView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::ChildAdded) {
+            watchSibling(static_cast<QChildEvent *>(event)->child());
+            placeSurfaceLater();
+        } else if (event->type() == QEvent::ChildRemoved) {
+            placeSurfaceLater();
+        }
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ZOrderChange:
+        placeSurfaceLater();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+QRegion GifView::uncoveredRegion() const
+{
+    QRegion region = visibleRegion();
+    const QWidget *parent = parentWidget();
+    if (!parent)
+        return region;
+    // Children are kept in stacking order, the topmost last.
+    const QObjectList &siblings = parent->children();
+    for (int i = int(siblings.indexOf(const_cast<GifView *>(this))) + 1; i < siblings.size(); ++i) {
+        const QWidget *sibling = qobject_cast<const QWidget *>(siblings.at(i));
+        if (sibling && sibling->isVisible() && !sibling->isWindow())
+            region -= sibling->geometry().translated(-pos());
+    }
+    return region;
 }
 
 GifView::~GifView()
@@ -295,7 +350,7 @@ void GifView::placeSurface()
 {
     m_surfacePlacing = false;
     QWindow *top = window()->windowHandle();
-    const QRegion visible = isVisible() && m_readable ? visibleRegion() : QRegion();
+    const QRegion visible = isVisible() && m_readable ? uncoveredRegion() : QRegion();
     // On a high-density screen the image is scaled: the shared store does it.
     if (!top || visible.isEmpty() || devicePixelRatioF() != 1.0) {
         if (m_surface)

@@ -17,7 +17,8 @@ class QPainter;
 // pixels. A file it cannot show is said so in its place ("GIF illisible").
 // Its FrameSchedule decides when frames are shown; they reach the screen
 // through the window's shared store, or on X11 at scale 1 through a
-// FrameSurface over the view.
+// FrameSurface over the view, less the widgets stacked over the view (a
+// label over the image), which the surface leaves uncovered.
 class GifView : public QWidget
 {
     Q_OBJECT
@@ -66,6 +67,7 @@ signals:
     void frameInfoChanged(const QString &info);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -77,6 +79,10 @@ protected:
 
 private:
     void placeInParent();
+    void watchSibling(QObject *object);
+    // What the surface may cover: the visible part of the view less the
+    // widgets stacked over it, which a native window would hide.
+    QRegion uncoveredRegion() const;
     bool surfaceShown() const;
     void placeSurfaceLater();
     void placeSurface();
