@@ -174,12 +174,14 @@ namespace {
     public:
         explicit ListInterface(QAbstractItemView *view)
             : QAccessibleWidget(view, QAccessible::List)
+            , m_key(view)
         {
         }
 
         ~ListInterface() override
         {
-            describedEntries().remove(view());
+            // The view may be gone already: its address is the key.
+            describedEntries().remove(m_key);
             for (const QAccessible::Id id : std::as_const(m_entries))
                 QAccessible::deleteAccessibleInterface(id);
         }
@@ -238,6 +240,7 @@ namespace {
             }
         }
 
+        const QAbstractItemView *m_key;
         mutable QHash<QPersistentModelIndex, QAccessible::Id> m_entries;
     };
 
@@ -509,11 +512,12 @@ void tell(QWidget *window, const QString &news)
     if (!QAccessible::isActive())
         return;
     static QHash<const QWidget *, QAccessible::Id> newsOf;
-    auto found = newsOf.constFind(window);
-    NewsInterface *interface = found != newsOf.constEnd()
-        ? static_cast<NewsInterface *>(QAccessible::accessibleInterface(*found))
-        : nullptr;
-    if (!interface) {
+    auto *interface = static_cast<NewsInterface *>(
+        QAccessible::accessibleInterface(newsOf.value(window)));
+    // Another window may stand where a closed one stood.
+    if (!interface || !interface->isValid()) {
+        if (interface)
+            QAccessible::deleteAccessibleInterface(newsOf.value(window));
         interface = new NewsInterface(window);
         newsOf.insert(window, QAccessible::registerAccessibleInterface(interface));
     }
