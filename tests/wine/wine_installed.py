@@ -3,12 +3,15 @@
 """The Windows installer and the installed program, under Wine.
 
 Usage (through wine-run.sh --host, which prepares the Wine prefix and the X
-server): wine_installed.py {installer|smoke|portable} PACKAGE VERSION ARTEFACT_FOLDER
+server): wine_installed.py {installer|running|smoke|portable} PACKAGE VERSION ARTEFACT_FOLDER
 (PACKAGE: the installer, or the zip for portable)
 
 installer: a silent install puts the program, its libraries, a Start-menu
 entry, the Apps & features record and the "Open with" entries in place; a
 silent uninstall takes all of it away again.
+running: while the installed program runs, neither the uninstaller nor the
+installer changes anything, and both end with a failure; once it is closed,
+the uninstaller takes everything away.
 smoke: the installed program, with none of the build's libraries in reach,
 opens on a folder of GIFs, plays the preview, answers F1, Delete (the trash
 refused under Wine, then Annuler keeps the file), F2 and Alt+F4 with its
@@ -147,6 +150,20 @@ class WineSession(Session):
         # first one returns at once.
         self.settle()
 
+    def uninstall_in_place(self):
+        """Runs the uninstaller where it stands and returns its exit status: started
+        the usual way it hands over to a copy of itself and returns at once. A
+        batch file waits for each windowed program it starts, and passes the
+        folder after _?= as NSIS wants it, whole and without quotes."""
+        batch = self.unix_path(r"C:\uninstall-in-place.bat")
+        with open(batch, "w", newline="\r\n") as f:
+            f.write('@"%s\\Uninstall.exe" /S _?=%s\nexit /b %%errorlevel%%\n'
+                    % (PROGRAM_FOLDER, PROGRAM_FOLDER))
+        try:
+            return self.wine("cmd", "/c", r"C:\uninstall-in-place.bat").returncode
+        finally:
+            os.remove(batch)
+
     def start_installed(self, arguments=(), folder=PROGRAM_FOLDER):
         program = self.unix_path(folder + r"\vimbrel.exe")
         self.program = subprocess.Popen(
@@ -250,6 +267,42 @@ def installer(s, version):
     check(not left, "the uninstaller left registry keys behind: %s" % left)
 
 
+def installed_state(s):
+    """What an install puts in place and an uninstall takes away."""
+    files = sorted(name for name in INSTALLED_FILES
+                   if os.path.isfile(s.unix_path(PROGRAM_FOLDER + "\\" + name.replace("/", "\\"))))
+    return files, s.registry_value(UNINSTALL_KEY, "DisplayName")
+
+
+def running(s, version):
+    s.install()
+    installed = installed_state(s)
+    check(installed[1] == "Vimbrel", "no Apps & features record after the install")
+
+    s.start_installed()
+    window = s.wait_window(CAPTION, timeout=WAIT * 4)
+    status = s.uninstall_in_place()
+    check(status != 0, "the uninstaller ended with status 0 while Vimbrel ran")
+    check(installed_state(s) == installed,
+          "the uninstaller changed the installation while Vimbrel ran: %s, was %s"
+          % (installed_state(s), installed))
+    result = s.wine(s.exe, "/S")
+    check(result.returncode != 0, "the installer ended with status 0 while Vimbrel ran")
+    check(installed_state(s) == installed,
+          "the installer changed the installation while Vimbrel ran: %s, was %s"
+          % (installed_state(s), installed))
+    s.check_running()
+    close_and_say_farewell(s, window)
+
+    # The same start of the uninstaller now does its work: its status above
+    # was its answer to the running program. Run in place, it cannot take
+    # itself away.
+    status = s.uninstall_in_place()
+    check(status == 0, "the uninstaller ended with status %d once Vimbrel was closed" % status)
+    check(installed_state(s) == (["Uninstall.exe"], None),
+          "the uninstaller left %s once Vimbrel was closed" % (installed_state(s),))
+
+
 def smoke(s, version):
     s.install()
     s.add_gifs({"anim.gif": "magenta-cyan.gif", "blue.gif": "blue.gif"})
@@ -321,7 +374,7 @@ def portable(s, version):
     close_and_say_farewell(s, window)
 
 
-SCENARIOS = {"installer": installer, "smoke": smoke, "portable": portable}
+SCENARIOS = {"installer": installer, "running": running, "smoke": smoke, "portable": portable}
 
 
 def main(argv):
