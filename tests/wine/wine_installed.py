@@ -3,8 +3,8 @@
 """The Windows installer and the installed program, under Wine.
 
 Usage (through wine-run.sh --host, which prepares the Wine prefix and the X
-server): wine_installed.py {installer|running|smoke|portable} PACKAGE VERSION ARTEFACT_FOLDER
-(PACKAGE: the installer, or the zip for portable)
+server): wine_installed.py {installer|running|smoke|drives|portable} PACKAGE VERSION ARTEFACT_FOLDER
+(PACKAGE: the installer, or the zip for drives and portable)
 
 installer: a silent install puts the program, its libraries, a Start-menu
 entry, the Apps & features record and the "Open with" entries in place; a
@@ -17,6 +17,10 @@ opens on a folder of GIFs, plays the preview, answers F1, Delete (the trash
 refused under Wine, then Annuler keeps the file), F2 and Alt+F4 with its
 farewell, stores its settings in the user's profile and reads them back on
 the next start.
+drives: a drive whose folder is missing (a dosdevices link to nothing) stored
+as the last drive, with the last folder on C:, is reported at the start and
+the drive list then names C:, which is what is stored on leaving (not the
+drive of the folder the program was started in).
 portable: the zip holds the installed files less the uninstaller, in one
 folder; unpacked under a name with a blank and accented letters, the program
 there starts on a folder of GIFs, plays it, answers F1 and Alt+F4.
@@ -32,8 +36,8 @@ sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
 from harness import (  # noqa: E402
-    BLUE, CAPTION, CYAN, FAREWELL_TITLE, HELP_TITLE, MAGENTA, RED, RENAME_TITLE, E2EFailure,
-    Session, WAIT, fail, poll)
+    BLUE, CAPTION, CYAN, FAREWELL_TITLE, HELP_TITLE, LOAD_FAILURE_TITLE, MAGENTA, RED,
+    RENAME_TITLE, E2EFailure, Session, WAIT, fail, poll)
 
 PROGRAM_FOLDER = r"C:\Program Files\Vimbrel"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vimbrel"
@@ -163,6 +167,17 @@ class WineSession(Session):
             return self.wine("cmd", "/c", r"C:\uninstall-in-place.bat").returncode
         finally:
             os.remove(batch)
+
+    def write_settings(self, drive, folder):
+        # Qt writes a backslash in an INI value twice, and reads it so.
+        users = os.path.join(self.prefix, "drive_c", "users")
+        user = [name for name in sorted(os.listdir(users))
+                if name != "Public" and os.path.isdir(os.path.join(users, name))][0]
+        path = os.path.join(users, user, "AppData", "Roaming", "QUORVEL", "Vimbrel.ini")
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as out:
+            out.write("[Vimbrel]\nDIR1=%s\nDRIVE1=%s\n"
+                      % (folder.replace("\\", "\\\\"), drive.replace("\\", "\\\\")))
 
     def start_installed(self, arguments=(), folder=PROGRAM_FOLDER):
         program = self.unix_path(folder + r"\vimbrel.exe")
@@ -352,6 +367,37 @@ def smoke(s, version):
     close_and_say_farewell(s, window)
 
 
+def unpack(s, version, place):
+    """The zip's program folder, unpacked at `place`."""
+    top = "Vimbrel-%s-win64" % version
+    with zipfile.ZipFile(s.exe) as archive:
+        archive.extractall(s.unix_path(place))
+    return place + "\\" + top
+
+
+def drives(s, version):
+    folder = unpack(s, version, r"C:\Outils")
+    gifs = r"C:\gifs"
+    s.add_gifs({"anim.gif": "magenta-cyan.gif"}, folder=s.unix_path(gifs))
+    gone = os.path.join(s.home, "dossier disparu")
+    os.symlink(gone, os.path.join(s.prefix, "dosdevices", "q:"))
+    s.write_settings("Q:\\", gifs)
+
+    # Started from a folder on Z:, where the drive list stands at first.
+    s.start_installed(folder=folder)
+    box = s.wait_window(LOAD_FAILURE_TITLE, timeout=WAIT * 4)
+    s.screenshot("drive-missing")
+    answer_box(s, box, "Return")
+    window = s.wait_window(CAPTION, timeout=WAIT * 2)
+    wait_preview(s, MAGENTA, "folder-on-c")
+    close_and_say_farewell(s, window)
+    settings = s.read_settings()
+    check(settings.get("DIR1", "").lower() == gifs.lower(),
+          "DIR1 stored as %r, expected %r" % (settings.get("DIR1"), gifs))
+    check(settings.get("DRIVE1", "").lower() == "c:\\",
+          "DRIVE1 stored as %r, the folder on show is on C:" % settings.get("DRIVE1"))
+
+
 def portable(s, version):
     top = "Vimbrel-%s-win64" % version
     with zipfile.ZipFile(s.exe) as archive:
@@ -374,7 +420,8 @@ def portable(s, version):
     close_and_say_farewell(s, window)
 
 
-SCENARIOS = {"installer": installer, "running": running, "smoke": smoke, "portable": portable}
+SCENARIOS = {"installer": installer, "running": running, "smoke": smoke, "drives": drives,
+             "portable": portable}
 
 
 def main(argv):
