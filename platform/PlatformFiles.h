@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <functional>
+
 // What QtPlatformServices' file services share with the half of them that
 // each system has (QtPlatformServicesUnix.cpp, QtPlatformServicesWindows.cpp,
 // which also hold deleteFile and renameFile whole): the failures both word
@@ -103,9 +105,14 @@ QString saveTemporaryName(quint32 random);
 // a file system takes, or a whole path longer than the system reads.
 bool isTooLong(const QString &path);
 
-// The contents of the regular file at `path`, or nothing when it holds more
-// than `maxBytes`. Throws Failure when the file cannot be read or is not a
-// regular file.
-QByteArray readForCopy(const QString &path, qint64 maxBytes);
+// The regular file at `path`, opened for a copy: its size, and what reads
+// its contents, once, on any thread. Throws Failure at once, before anything
+// is read, when the file cannot be opened or is not a regular file.
+struct CopySource
+{
+    qint64 size = 0;
+    std::function<QByteArray()> read;
+};
+CopySource openForCopy(const QString &path);
 
 } // namespace PlatformFiles

@@ -28,7 +28,9 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include <future>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -365,17 +367,60 @@ qint64 QtPlatformServices::fileLength(const QString &path)
     return info.size();
 }
 
+namespace {
+
 // A GIF too big to hold twice in memory goes as a file alone.
 constexpr qint64 MaxClipboardBytes = qint64(64) << 20;
 
+const QString GifType = QStringLiteral("image/gif");
+
+// Offers the GIF's bytes while another thread reads them, so that the window
+// never waits for the file at the copy; a paste asking for them before they
+// are read waits for them.
+class CopiedGif : public QMimeData
+{
+public:
+    explicit CopiedGif(std::shared_future<QByteArray> bytes)
+        : m_bytes(std::move(bytes))
+    {
+    }
+
+    bool hasFormat(const QString &type) const override
+    {
+        return type == GifType || QMimeData::hasFormat(type);
+    }
+    QStringList formats() const override { return QMimeData::formats() << GifType; }
+
+protected:
+    QVariant retrieveData(const QString &type, QMetaType metaType) const override
+    {
+        if (type == GifType)
+            return m_bytes.get();
+        return QMimeData::retrieveData(type, metaType);
+    }
+
+private:
+    std::shared_future<QByteArray> m_bytes;
+};
+
+} // namespace
+
 void QtPlatformServices::copyFileToClipboard(const QString &path)
 {
-    const QByteArray bytes = PlatformFiles::readForCopy(path, MaxClipboardBytes);
+    PlatformFiles::CopySource source = PlatformFiles::openForCopy(path);
+    QMimeData *mime = nullptr;
+    if (source.size > 0 && source.size <= MaxClipboardBytes) {
+        std::promise<QByteArray> read;
+        mime = new CopiedGif(read.get_future().share());
+        // Left to finish on its own: the clipboard may drop the data first.
+        std::thread([read = std::move(read), bytes = std::move(source.read)]() mutable {
+            read.set_value(bytes());
+        }).detach();
+    } else {
+        mime = new QMimeData;
+    }
     const QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
-    auto *mime = new QMimeData;
     mime->setUrls({ url });
-    if (!bytes.isEmpty())
-        mime->setData(QStringLiteral("image/gif"), bytes);
     // What GNOME's and other file managers read to paste a copied file.
     mime->setData(QStringLiteral("x-special/gnome-copied-files"), "copy\n" + url.toEncoded());
     QGuiApplication::clipboard()->setMimeData(mime);

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,36 +207,39 @@ bool PlatformFiles::isTooLong(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) != 0 && errno == ENAMETOOLONG;
 }
 
-QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)
+PlatformFiles::CopySource PlatformFiles::openForCopy(const QString &path)
 {
     // A name that now stands for a FIFO or a device must not hold the window
     // in open() or read(): open without waiting, and read regular files only.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    const int opened
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (opened < 0)
         throw PosixFiles::pathFailure(errno, path);
-    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    const std::shared_ptr<int> fd(new int(opened), [](int *fd) {
+        ::close(*fd);
+        delete fd;
+    });
     struct stat info;
-    if (::fstat(fd, &info) != 0)
+    if (::fstat(*fd, &info) != 0)
         throw PosixFiles::pathFailure(errno, path);
     if (!S_ISREG(info.st_mode))
         throw notARegularFile(path);
-    QByteArray bytes;
-    if (info.st_size <= maxBytes) {
-        bytes.resize(info.st_size);
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                throw PosixFiles::pathFailure(errno, path);
-            if (n == 0)
-                break;
-            done += n;
-        }
-        bytes.truncate(done);
-    }
-    return bytes;
+    const qint64 size = info.st_size;
+    // Reads the very file checked here, whatever takes its name meanwhile.
+    return { size, [fd, size] {
+                QByteArray bytes(size, Qt::Uninitialized);
+                qsizetype done = 0;
+                while (done < bytes.size()) {
+                    const ssize_t n = ::read(*fd, bytes.data() + done, bytes.size() - done);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0)
+                        break;
+                    done += n;
+                }
+                bytes.truncate(done);
+                return bytes;
+            } };
 }
 
 // Each argument as it is: no shell reads them.

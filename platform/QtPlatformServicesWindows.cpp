@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 
 // The file services on the wide-character system calls, whose error codes
 // say precisely enough why a step was refused.
@@ -226,17 +227,19 @@ bool PlatformFiles::isTooLong(const QString &path)
         [](const QString &name) { return name.size() > MaxNameLength; });
 }
 
-QByteArray PlatformFiles::readForCopy(const QString &path, qint64 maxBytes)
+PlatformFiles::CopySource PlatformFiles::openForCopy(const QString &path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         throw notFound(path);
     if (!info.isFile())
         throw notARegularFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
         throw Failure(Failure::PermissionDenied,
             QStringLiteral("Impossible de lire « %1 » : %2")
-                .arg(nativePath(path), file.errorString()));
-    return file.size() <= maxBytes ? file.readAll() : QByteArray();
+                .arg(nativePath(path), file->errorString()));
+    // Read on another thread, with no events of its own.
+    file->moveToThread(nullptr);
+    return { file->size(), [file] { return file->readAll(); } };
 }
