@@ -116,17 +116,20 @@ class ScreenReaderSession(Session):
         launcher = self.start_child("at-spi-bus-launcher",
                                     [BUS_LAUNCHER, "--launch-immediately"])
 
-        def address():
+        # Asked whether the name is taken, not for the address: asking the
+        # name itself would have the session bus start a second launcher.
+        def owned():
             if launcher.poll() is not None:
                 fail("at-spi-bus-launcher ended (see its log)")
             result = subprocess.run(
-                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
-                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                 "string:org.a11y.Bus"],
                 env=self.environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                 stderr=subprocess.DEVNULL, timeout=WAIT, check=False)
-            return result.returncode == 0 and "unix:" in result.stdout.decode()
+            return result.returncode == 0 and "boolean true" in result.stdout.decode()
 
-        poll("the accessibility bus", address)
+        poll("the accessibility bus", owned)
 
     def start_speech_server(self):
         """speech-dispatcher on the session's own socket, speaking through
