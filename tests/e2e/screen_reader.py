@@ -189,13 +189,17 @@ class ScreenReaderSession(Session):
         poll("Orca to start speaking", lambda: self.speech.all(), timeout=3 * WAIT)
         self.settle()
 
-    def settle(self, what="Orca"):
+    def settle(self, what="Orca", speaking=True):
         """Waits until Orca has been silent for QUIET seconds, and returns
-        what it spoke meanwhile."""
+        what it spoke meanwhile. `speaking`: something is to be said, so the
+        silence counts only from the first utterance (or from WAIT seconds
+        on, if none comes), however slowly a loaded machine brings it."""
         spoken = []
-        last = time.monotonic()
-        deadline = last + 3 * WAIT
-        while time.monotonic() - last < QUIET:
+        start = time.monotonic()
+        last = start
+        deadline = start + 3 * WAIT
+        while time.monotonic() - last < QUIET or (speaking and not spoken
+                                                   and time.monotonic() - start < WAIT):
             if time.monotonic() > deadline:
                 fail("%s never fell silent; it said %r" % (what, spoken))
             fresh = self.speech.new()
@@ -230,10 +234,10 @@ class Route:
         self.faults = []
 
     @contextlib.contextmanager
-    def step(self, name, key=None):
+    def step(self, name, key=None, silent=False):
         if key:
             self.s.key(self.window, key)
-        spoken = self.s.settle(name)
+        spoken = self.s.settle(name, speaking=not silent)
         self.heard.append((name, spoken))
         print("%-24s %s" % (name, " | ".join(spoken)), flush=True)
         try:
@@ -374,7 +378,7 @@ def scenario(s):
                 fail("%s: expected %r alone, Orca said %r" % (key, told, spoken))
     # Frames play on at half speed, their number changing on screen: nothing
     # is said meanwhile.
-    with route.step("playing at half speed") as spoken:
+    with route.step("playing at half speed", silent=True) as spoken:
         if spoken:
             fail("while frames play, Orca said %r" % spoken)
     with route.step("bracketright", "bracketright") as spoken:
