@@ -458,9 +458,10 @@ int GifPlayer::frameCount() const
     if (!m_loaded)
         return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A file grown since its last pass ended, or since it was counted, holds
+    // more than either says: not known again until this pass ends.
     if (m_passLength > 0)
-        return m_passLength;
-    // A file grown since it was counted holds more than the count says.
+        return m_passLength > m_frameIndex ? m_passLength : 0;
     return m_counted > m_frameIndex ? m_counted : 0;
 }
 

@@ -95,8 +95,9 @@ public:
 
     // Images in a pass, off-screen ones included, once known: a whole pass
     // was decoded, or the file was counted (on the decoding thread, after
-    // requestCount(); the ready handler tells when) and holds at least the
-    // frames shown so far. 0 until then, and when nothing is loaded.
+    // requestCount(); the ready handler tells when), and either holds more
+    // than the index of the frame on show. 0 until then, and when nothing is
+    // loaded.
     int frameCount() const;
     void requestCount();
 

@@ -224,6 +224,7 @@ private slots:
     void requestsNeverWaitForTheDecodingThread();
     void keysInARowAreFoldedNotLost();
     void countIsNeverBelowTheFrameShown();
+    void countFollowsAFileGrownInPlace();
 
 private:
     // Plays `played` frames of a layered GIF read from the file, looping.
@@ -522,9 +523,9 @@ void GifPlayerTest::keysInARowAreFoldedNotLost()
     QVERIFY(std::equal(expected[13].begin(), expected[13].end(), player.pixels()));
 }
 
-// The count said before a pass ends is the one the pass ends with, and is
-// never below the frame on show: counted from a file still being written,
-// it is not known again until the pass ends.
+// The count said before a pass ends is the one the pass ends with, never
+// below the frame on show: counted from a file still being written, it is
+// not known again until the pass ends.
 void GifPlayerTest::countIsNeverBelowTheFrameShown()
 {
     const int frames = 12;
@@ -560,12 +561,46 @@ void GifPlayerTest::countIsNeverBelowTheFrameShown()
     for (int shown = 2; shown <= frames; ++shown) {
         QVERIFY(driver.next());
         const int count = player.frameCount();
-        QVERIFY2(count == 0 || count >= player.frameIndex() + 1,
+        QVERIFY2(count == 0 || count > player.frameIndex(),
             qPrintable(QStringLiteral("%1/%2").arg(player.frameIndex() + 1).arg(count)));
     }
     QVERIFY(driver.next());
     QCOMPARE(player.frameIndex(), 0);
     QCOMPARE(player.frameCount(), frames);
+}
+
+// A pass known, then the file rewritten in place with more images: the next
+// passes read them, and the count said is never below the frame on show.
+void GifPlayerTest::countFollowsAFileGrownInPlace()
+{
+    writeLayeredGif(m_path, 5, 0);
+    GifPlayer player;
+    player.setLoopCacheBudget(0);
+    Driver driver(player);
+    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    while (player.frameCount() == 0)
+        QVERIFY(driver.next());
+    QCOMPARE(player.frameCount(), 5);
+
+    const QString longer = m_dir.filePath(QStringLiteral("longer.gif"));
+    writeLayeredGif(longer, 12, 0);
+    QFile source(longer);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly)); // the same file, emptied
+    file.write(source.readAll());
+    file.close();
+
+    int highest = 0;
+    for (int shown = 0; shown < 40; ++shown) {
+        QVERIFY(driver.next());
+        highest = std::max(highest, player.frameIndex() + 1);
+        const int count = player.frameCount();
+        QVERIFY2(count == 0 || count > player.frameIndex(),
+            qPrintable(QStringLiteral("%1/%2").arg(player.frameIndex() + 1).arg(count)));
+    }
+    QCOMPARE(highest, 12);
+    QCOMPARE(player.frameCount(), 12);
 }
 
 void GifPlayerTest::loadReplacesAndRefusalLeavesNothing()
