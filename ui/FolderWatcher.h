@@ -21,7 +21,8 @@
 // folder that stops others from renaming or removing it or any folder above
 // it, nothing is put under the system's watch: the shown folders and the file
 // are looked at every LookInterval while the window is on screen, and no
-// handle stays open between looks.
+// handle stays open between looks; a change there waits up to LookInterval
+// more before it is reported.
 class FolderWatcher : public QObject
 {
     Q_OBJECT
