@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "CommandLine.h"
+#include "DisplayOpening.h"
 #include "Form1.h"
 #include "ProgramArguments.h"
 #include "QtPlatformServices.h"
@@ -9,6 +10,8 @@
 #include "ViewerController.h"
 
 #include <QApplication>
+
+#include <memory>
 
 namespace {
 
@@ -34,7 +37,9 @@ int main(int argc, char *argv[])
         return answer(line);
 
     // Qt takes its own options (-platform, -style...) out of the arguments.
+    auto opening = std::make_unique<DisplayOpening>();
     QApplication application(argc, argv);
+    opening.reset();
     QtPlatformServices::prepareApplication(application);
 
     QtPlatformServices services;
