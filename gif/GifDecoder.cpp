@@ -6,10 +6,131 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace vimbrel {
 
 namespace {
+
+    // Entries of a compact canvas: a run length (1 to 255), then the pixel's
+    // colour number in a byte, or the pixel itself when the canvas has more
+    // colours than a byte numbers. Blocks are this long at most.
+    constexpr std::size_t MarkBlockBytes = std::size_t(1) << 18;
+
+    // Numbers the colours of `pixels`; false past 256 of them.
+    bool numberColours(const std::uint32_t *pixels, std::size_t count,
+        std::vector<std::uint32_t> &colours, std::vector<std::uint16_t> &slots)
+    {
+        // Open addressing, 1024 slots for 256 colours at most; 0 is empty.
+        slots.assign(1024, 0);
+        std::uint32_t last = 0;
+        bool any = false;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t pixel = pixels[i];
+            if (any && pixel == last)
+                continue;
+            any = true;
+            last = pixel;
+            std::size_t slot = (pixel * 2654435761u) >> 22;
+            for (;;) {
+                const std::uint16_t entry = slots[slot];
+                if (entry == 0) {
+                    if (colours.size() == 256)
+                        return false;
+                    colours.push_back(pixel);
+                    slots[slot] = std::uint16_t(colours.size());
+                    break;
+                }
+                if (colours[entry - 1u] == pixel)
+                    break;
+                slot = (slot + 1) & 1023;
+            }
+        }
+        return true;
+    }
+
+    std::uint8_t colourNumber(std::uint32_t pixel, const std::vector<std::uint32_t> &colours,
+        const std::vector<std::uint16_t> &slots)
+    {
+        std::size_t slot = (pixel * 2654435761u) >> 22;
+        while (colours[slots[slot] - 1u] != pixel)
+            slot = (slot + 1) & 1023;
+        return std::uint8_t(slots[slot] - 1u);
+    }
+
+    void compact(const std::uint32_t *pixels, std::size_t count, GifDecoder::Mark &mark)
+    {
+        std::vector<std::uint16_t> slots;
+        mark.colours.clear();
+        if (!numberColours(pixels, count, mark.colours, slots))
+            mark.colours.clear();
+        const bool numbered = !mark.colours.empty();
+        const std::size_t entryBytes = numbered ? 2 : 5;
+        mark.blocks.clear();
+        mark.plain = false;
+        std::size_t written = 0;
+        std::vector<std::uint8_t> *block = nullptr;
+        for (std::size_t i = 0; i < count;) {
+            const std::uint32_t pixel = pixels[i];
+            std::size_t run = 1;
+            while (run < 255 && i + run < count && pixels[i + run] == pixel)
+                ++run;
+            i += run;
+            if (!block || block->size() + entryBytes > MarkBlockBytes) {
+                block = &mark.blocks.emplace_back();
+                block->reserve(std::min(MarkBlockBytes, (count - i + run) * entryBytes));
+            }
+            written += entryBytes;
+            if (!numbered && written > count * sizeof(std::uint32_t)) {
+                // Runs too short to pay: the pixels as they are.
+                mark.blocks.clear();
+                mark.plain = true;
+                for (std::size_t at = 0; at < count;) {
+                    const std::size_t n = std::min(count - at, MarkBlockBytes / 4);
+                    std::vector<std::uint8_t> &copy = mark.blocks.emplace_back(n * 4);
+                    std::memcpy(copy.data(), pixels + at, n * 4);
+                    at += n;
+                }
+                return;
+            }
+            block->push_back(std::uint8_t(run));
+            if (numbered) {
+                block->push_back(colourNumber(pixel, mark.colours, slots));
+            } else {
+                std::uint8_t bytes[4];
+                std::memcpy(bytes, &pixel, 4);
+                block->insert(block->end(), bytes, bytes + 4);
+            }
+        }
+    }
+
+    void expand(const GifDecoder::Mark &mark, std::uint32_t *out)
+    {
+        if (mark.plain) {
+            for (const std::vector<std::uint8_t> &block : mark.blocks) {
+                std::memcpy(out, block.data(), block.size());
+                out += block.size() / 4;
+            }
+            return;
+        }
+        const bool numbered = !mark.colours.empty();
+        for (const std::vector<std::uint8_t> &block : mark.blocks) {
+            const std::uint8_t *entry = block.data();
+            const std::uint8_t *end = entry + block.size();
+            while (entry < end) {
+                const int run = entry[0];
+                std::uint32_t pixel;
+                if (numbered) {
+                    pixel = mark.colours[entry[1]];
+                    entry += 2;
+                } else {
+                    std::memcpy(&pixel, entry + 1, 4);
+                    entry += 5;
+                }
+                out = std::fill_n(out, run, pixel);
+            }
+        }
+    }
 
     GifRect clipped(const GifRect &rect, int width, int height)
     {
@@ -123,6 +244,7 @@ void GifDecoder::close()
     m_loopCount = NoLoopExtension;
     m_loopSeen = false;
     m_frameIndex = -1;
+    m_lastCovers = false;
     m_changed = {};
     m_cache.drop();
     m_replaying = false;
@@ -174,35 +296,50 @@ GifDecoder::Status GifDecoder::rewind()
     return Status::Ok;
 }
 
+std::size_t GifDecoder::Mark::bytes() const
+{
+    std::size_t total
+        = sizeof(Mark) + (saved.capacity() + colours.capacity()) * sizeof(std::uint32_t);
+    for (const std::vector<std::uint8_t> &block : blocks)
+        total += block.capacity();
+    return total;
+}
+
 bool GifDecoder::setMark(Mark &mark) const
 {
     if (!m_gif || m_sourceEnded || m_frameIndex < 0)
         return false;
-    const std::size_t count = std::size_t(m_width) * std::size_t(m_height);
-    if (mark.canvas.size() != count && !mark.canvas.reset(count))
-        return false;
-    std::memcpy(mark.canvas.data(), m_canvas.data(), count * sizeof(std::uint32_t));
-    const GifRect &area = m_lastArea;
-    if (m_lastDisposal != Disposal::Keep) {
-        for (int y = 0; y < area.height; ++y) {
-            std::uint32_t *row = mark.canvas.data() + std::size_t(area.y + y) * m_width + area.x;
-            if (m_lastDisposal == Disposal::Background)
-                std::fill(row, row + area.width, 0u);
-            else
-                std::memcpy(row, m_saved.data() + std::size_t(y) * area.width,
-                    std::size_t(area.width) * sizeof(std::uint32_t));
-        }
-    }
+    mark.delayMs = m_delayMs;
+    mark.pixels = m_canvas.size();
     mark.frameIndex = m_frameIndex;
+    mark.reread = m_lastCovers;
+    if (mark.reread) {
+        mark.offset = m_imageAt;
+        std::vector<std::vector<std::uint8_t>>().swap(mark.blocks);
+        std::vector<std::uint32_t>().swap(mark.saved);
+        std::vector<std::uint32_t>().swap(mark.colours);
+        return true;
+    }
+    try {
+        compact(m_canvas.data(), m_canvas.size(), mark);
+        mark.saved = m_lastDisposal == Disposal::Previous ? m_saved : std::vector<std::uint32_t>();
+    } catch (const std::bad_alloc &) {
+        std::vector<std::vector<std::uint8_t>>().swap(mark.blocks);
+        mark.frameIndex = -1;
+        return false;
+    }
+    mark.disposal = m_lastDisposal;
+    mark.area = m_lastArea;
     mark.offset = m_bytesRead;
     return true;
 }
 
 GifDecoder::Status GifDecoder::goTo(const Mark *mark)
 {
-    if (!m_gif || (mark && mark->canvas.size() != m_canvas.size()))
+    if (!m_gif || (mark && (mark->frameIndex < 0 || mark->pixels != m_canvas.size())))
         return Status::EndOfStream;
-    const int frameIndex = mark ? mark->frameIndex : -1;
+    // A mark read again stands before its image.
+    const int frameIndex = mark ? mark->frameIndex - (mark->reread ? 1 : 0) : -1;
     if (m_cache.isComplete()) {
         m_replaying = true;
         m_replayNext = std::size_t(frameIndex + 1);
@@ -216,12 +353,26 @@ GifDecoder::Status GifDecoder::goTo(const Mark *mark)
         m_hasControl = false;
         m_cache.truncate(std::size_t(frameIndex + 1));
     }
-    if (mark)
-        std::memcpy(m_canvas.data(), mark->canvas.data(), m_canvas.size() * sizeof(std::uint32_t));
-    else
-        m_canvas.clear();
     m_lastDisposal = Disposal::Keep;
     m_lastArea = {};
+    if (mark && mark->reread) {
+        m_frameIndex = frameIndex;
+        const Status status = decodeNext();
+        if (status != Status::Ok)
+            return status == Status::Cancelled ? status : Status::EndOfStream;
+        m_changed = { 0, 0, m_width, m_height };
+        return m_frameIndex == mark->frameIndex && m_lastCovers ? Status::Ok : Status::EndOfStream;
+    }
+    m_lastCovers = false;
+    if (mark) {
+        expand(*mark, m_canvas.data());
+        m_saved = mark->saved;
+        m_lastDisposal = mark->disposal;
+        m_lastArea = mark->area;
+        m_delayMs = mark->delayMs;
+    } else {
+        m_canvas.clear();
+    }
     m_frameIndex = frameIndex;
     m_changed = { 0, 0, m_width, m_height };
     return Status::Ok;
@@ -292,6 +443,11 @@ GifDecoder::Status GifDecoder::replayNext()
     if (cancelled())
         return Status::Cancelled;
     const GifLoopCache::Image &image = m_cache.image(m_replayNext++);
+    m_lastCovers = image.transparent < 0 && image.disposal != Disposal::Previous
+        && image.area == GifRect { 0, 0, m_width, m_height }
+        && image.rowCount == std::size_t(m_height);
+    for (std::size_t i = image.firstRow; m_lastCovers && i < image.firstRow + image.rowCount; ++i)
+        m_lastCovers = m_cache.row(i).count == m_width;
     if (image.disposal == Disposal::Previous && !image.area.isEmpty())
         saveForPrevious(image.area);
     for (std::size_t i = image.firstRow; i < image.firstRow + image.rowCount; ++i) {
@@ -307,6 +463,8 @@ GifDecoder::Status GifDecoder::streamNext()
 {
     if (m_sourceEnded)
         return Status::EndOfStream;
+    m_lastCovers = false;
+    m_imageAt = m_bytesRead;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(m_gif, &type) == GIF_ERROR)
@@ -397,6 +555,9 @@ GifDecoder::Status GifDecoder::readImage()
         m_sourceEnded = true;
 
     endImage(disposal, visible, delayMs);
+    m_lastCovers = drawn && transparent < 0 && disposal != Disposal::Previous
+        && read == DataRead::Complete && visible == GifRect { 0, 0, m_width, m_height }
+        && m_lzw.decodedCount() >= m_lzw.pixelCount();
     // An animation that plays once is never composed again; otherwise keep
     // recording while the whole pass promises to fit.
     if (m_frameIndex == 0 && !m_loopSeen)

@@ -80,23 +80,42 @@ public:
     // canvas): from the loop cache when it holds the whole pass.
     Status rewind();
     // A point of the pass to come back to without reading the file from its
-    // start: the canvas as the next image finds it (the last one's disposal
-    // done) and where that image's records begin in the file.
+    // start: the canvas as the image last composed left it, kept compact (a
+    // run of equal pixels is one entry, and a canvas of at most 256 colours
+    // takes a byte an entry), that image's disposal still to come, and where
+    // the next image's records begin in the file.
     struct Mark
     {
         int frameIndex = -1; // the last image composed
         std::uint64_t offset = 0;
-        PixelBuffer canvas;
+        int delayMs = 0;
+        std::size_t pixels = 0; // the canvas's
+        GifDisposal disposal = GifDisposal::Keep;
+        GifRect area;
+        std::vector<std::uint32_t> saved;
+        std::vector<std::uint32_t> colours; // empty: each entry holds its pixel
+        bool plain = false; // no entries: the pixels in turn
+        // Nothing kept: the image covers the whole canvas, opaque, so reading
+        // it again from `offset`, where its records begin, composes it.
+        bool reread = false;
+        // Entries, cut in blocks so that none is copied as it grows.
+        std::vector<std::vector<std::uint8_t>> blocks;
+        // What the mark holds, in bytes.
+        std::size_t bytes() const;
     };
-    // Keeps the present point in `mark`, its canvas reused; false when the
-    // stream cannot come back here (nothing open, or the file ended inside
-    // the image).
+    // Keeps the present point in `mark`, replacing what it held; false when
+    // the stream cannot come back here (nothing open, or the file ended inside
+    // the image), or out of memory.
     bool setMark(Mark &mark) const;
     // Goes back to `mark`, set since this file was opened, or to the start of
-    // the pass when null: the next decodeNext() gives the image after it.
+    // the pass when null: the canvas shows the mark's image again, and the
+    // next decodeNext() gives the image after it.
     // From the loop cache when it holds the whole pass; a pass being recorded
     // forgets what it recorded past the mark.
     Status goTo(const Mark *mark);
+    // Whether the last image drew every pixel of the canvas, opaque, and
+    // keeps nothing for "restore to previous": its mark then holds no canvas.
+    bool lastImageCoversCanvas() const { return m_lastCovers; }
     // The area held for the last image's "restore to previous", in pixels.
     std::size_t savedPixels() const { return m_saved.size(); }
     // True while the frames come from the loop cache.
@@ -193,6 +212,8 @@ private:
     // Where the first record after the header and the global colour table is.
     std::uint64_t m_firstRecordAt = 0;
     int m_frameIndex = -1;
+    bool m_lastCovers = false;
+    std::uint64_t m_imageAt = 0; // where the last image's records began
     int m_delayMs = ShortDelayMs;
     GifRect m_changed;
     int m_loopCount = NoLoopExtension;

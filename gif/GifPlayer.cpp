@@ -93,6 +93,7 @@ void GifPlayer::unload()
     m_marking = false;
     m_steps.clear();
     std::deque<GifDecoder::Mark>().swap(m_marks);
+    m_lastMarkBytes = 0;
 }
 
 void GifPlayer::stopThread()
@@ -137,9 +138,8 @@ void GifPlayer::run()
             lock.lock();
         } else if (m_ahead == Ahead::Composing) {
             const int target = m_composeTarget;
-            const int passLength = m_passLength;
             lock.unlock();
-            composeBack(target, passLength);
+            composeBack(target);
             lock.lock();
         } else {
             lock.unlock();
@@ -187,9 +187,11 @@ void GifPlayer::decodeAhead()
             std::lock_guard<std::mutex> lock(m_mutex);
             marking = m_marking;
         }
+        // An image covering the canvas is marked at no cost: each one is.
         if (marking && index > 0
-            && index % markSpacing(passLength > 0 ? passLength : m_passLength) == 0)
-            keepMark(index);
+            && (m_decoder->lastImageCoversCanvas()
+                || index % markSpacing(passLength > 0 ? passLength : m_passLength) == 0))
+            keepMark(index, -1);
         std::lock_guard<std::mutex> lock(m_mutex);
         if (passLength > 0)
             m_passLength = passLength;
@@ -213,14 +215,14 @@ void GifPlayer::decodeAhead()
 
 // Runs on the decoding thread: brings the decoder to image `target`, opening
 // the file again when the animation was over.
-void GifPlayer::composeBack(int target, int passLength)
+void GifPlayer::composeBack(int target)
 {
     bool composed = true;
     if (!m_decoder->isOpen()) {
         m_marks.clear();
         composed = m_decoder->open(m_path) == GifDecoder::Status::Ok;
     }
-    composed = composed && composeFrame(target, passLength);
+    composed = composed && composeFrame(target);
     if (!composed) {
         // The file changed or broke since: the frame on show stays, as the last.
         m_decoder->close();
@@ -254,33 +256,65 @@ int GifPlayer::markSpacing(int passLength)
     return passLength > 0 ? spacing : DefaultMarkSpacing;
 }
 
-// The decoder stands on image `index`; a mark at or past it, or the lowest
-// one when all are taken, gives way.
-void GifPlayer::keepMark(int index)
+// Marks past the target give way first, the highest first; then the lowest
+// above `floor`. Going back, the floor is the mark the replay started from:
+// it and those below are the way further down.
+void GifPlayer::keepMark(int target, int floor)
 {
-    // Large areas kept for "restore to previous" already take the room.
+    const int index = m_decoder->frameIndex();
     const std::size_t canvas = std::size_t(m_width) * std::size_t(m_height);
+    // Large areas kept for "restore to previous" already take the room.
     if (m_decoder->savedPixels() > canvas / 4) {
         std::deque<GifDecoder::Mark>().swap(m_marks);
         return;
     }
-    GifDecoder::Mark *slot = nullptr;
-    for (GifDecoder::Mark &mark : m_marks) {
-        if (mark.frameIndex >= index) {
-            slot = &mark;
-            break;
+    std::size_t held = 0;
+    for (const GifDecoder::Mark &mark : m_marks) {
+        if (mark.frameIndex == index)
+            return;
+        held += mark.bytes();
+    }
+    // The loop cache takes its share of the same room; marks read again,
+    // a few dozen bytes each, have a little more whatever it takes.
+    const std::size_t room = canvas * sizeof(std::uint32_t) * MarkHalfCanvases / 2;
+    const std::size_t cached = m_decoder->loopCache().bytes();
+    const std::size_t budget = (room > cached ? room - cached : 0) + MarkSpareBytes;
+    // Room is made before the mark is, so that both are never held at once
+    // past the budget: as much as the last mark took, a canvas at first.
+    const auto makeRoom = [&](std::size_t needed) {
+        while (held + needed > budget && !m_marks.empty()) {
+            auto victim = std::max_element(m_marks.begin(), m_marks.end(),
+                [](const GifDecoder::Mark &a, const GifDecoder::Mark &b) {
+                    return a.frameIndex < b.frameIndex;
+                });
+            if (victim->frameIndex <= target) {
+                // The lowest above the floor: the marks nearest the target stay.
+                victim = m_marks.end();
+                for (auto mark = m_marks.begin(); mark != m_marks.end(); ++mark) {
+                    if (mark->frameIndex > floor
+                        && (victim == m_marks.end() || mark->frameIndex < victim->frameIndex))
+                        victim = mark;
+                }
+                if (victim == m_marks.end())
+                    return false;
+            }
+            held -= victim->bytes();
+            m_marks.erase(victim);
         }
-    }
-    if (!slot && m_marks.size() < std::size_t(MarkLimit))
-        slot = &m_marks.emplace_back();
-    if (!slot) {
-        slot = &*std::min_element(m_marks.begin(), m_marks.end(),
-            [](const GifDecoder::Mark &a, const GifDecoder::Mark &b) {
-                return a.frameIndex < b.frameIndex;
-            });
-    }
-    if (!m_decoder->setMark(*slot))
-        slot->frameIndex = -1;
+        return held + needed <= budget;
+    };
+    const std::size_t expected = m_decoder->lastImageCoversCanvas() ? sizeof(GifDecoder::Mark)
+        : m_lastMarkBytes > 0                                       ? m_lastMarkBytes
+                              : canvas * sizeof(std::uint32_t);
+    if (!makeRoom(expected))
+        return;
+    GifDecoder::Mark mark;
+    if (!m_decoder->setMark(mark))
+        return;
+    if (!mark.reread)
+        m_lastMarkBytes = mark.bytes();
+    if (makeRoom(mark.bytes()))
+        m_marks.push_back(std::move(mark));
 }
 
 int GifPlayer::loopCount() const
@@ -431,24 +465,26 @@ bool GifPlayer::takeSteps(GifRect *changed)
     return moved;
 }
 
-// Brings the decoder to image `target` from the nearest mark below it (or
-// the pass's start), marking the way down for the steps back to come.
-bool GifPlayer::composeFrame(int target, int passLength)
+// Brings the decoder to image `target` from its mark, or from the nearest
+// mark below it (or the pass's start), marking each image on the way: the
+// steps back to come find them.
+bool GifPlayer::composeFrame(int target)
 {
     const GifDecoder::Mark *from = nullptr;
     for (const GifDecoder::Mark &mark : m_marks) {
-        if (mark.frameIndex >= 0 && mark.frameIndex < target
+        if (mark.frameIndex >= 0 && mark.frameIndex <= target
             && (!from || mark.frameIndex > from->frameIndex))
             from = &mark;
     }
     if (m_decoder->goTo(from) != GifDecoder::Status::Ok)
         return false;
-    const int spacing = markSpacing(passLength);
-    for (int index = from ? from->frameIndex + 1 : 0; index <= target; ++index) {
+    // Marks give way to make room for others: `from` is not used past here.
+    const int floor = from ? from->frameIndex : -1;
+    for (int index = floor + 1; index <= target; ++index) {
         if (m_decoder->decodeNext() != GifDecoder::Status::Ok || m_decoder->frameIndex() != index)
             return false;
-        if (index < target && target - index == spacing)
-            keepMark(index);
+        if (index < target)
+            keepMark(target, floor);
     }
     return m_decoder->width() == m_width && m_decoder->height() == m_height;
 }

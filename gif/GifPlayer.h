@@ -32,8 +32,9 @@ namespace vimbrel {
 // Memory: the shown frame, the decoder's canvas (one frame ahead), the area
 // kept for "restore to previous" and one line of indices; plus the decoder's
 // loop cache when the animation's pass fits it, and, once stepping began,
-// one mark for stepping back when the area kept for "restore to previous" is
-// small: less than four canvases in all.
+// marks for stepping back, kept compact, up to a canvas (and a mebibyte) in
+// bytes held with the loop cache, when the area kept for "restore to
+// previous" is small: less than four canvases in all.
 //
 // Loops replay the decoder's loop cache, or re-read the file from its start. A repeat count n plays
 // n + 1 times, as browsers do; without a loop extension the animation plays once and stays on its
@@ -77,10 +78,11 @@ public:
     // One frame forward (+1) or back (-1), after the steps asked for before.
     // Steps the same way in a row are folded: ten back are composed as one
     // step ten frames back. Forward takes the frame decoded ahead; it does
-    // nothing past the last frame of the last pass. Back composes the frame
-    // from the nearest mark below it (a canvas kept every so many frames,
-    // within the memory bound) or from the pass's start, replaying the loop
-    // cache when it holds the pass, else reading the file; from the first
+    // nothing past the last frame of the last pass. Back shows the frame's
+    // mark, or composes the frame from the nearest mark below it (kept every
+    // so many frames going forward, and at each frame a step back went
+    // through, within the memory bound) or from the pass's start, replaying
+    // the loop cache when it holds the pass, else reading the file; from the first
     // frame of a looping GIF it goes round to the last once a pass is known.
     // After a step back nothing is decoded ahead until asked for.
     void requestStep(int direction);
@@ -111,15 +113,17 @@ private:
     // until the next one is asked for. Composing: a step back being
     // composed; Composed: done, waiting to be taken.
     enum class Ahead { Decoding, Ready, Idle, Composing, Composed, Finished };
-    // Marks kept beside the canvases playback holds anyway: each is a canvas.
-    static constexpr int MarkLimit = 1;
+    // Bytes of marks kept beside the canvases playback holds anyway, in
+    // halves of a canvas.
+    static constexpr std::size_t MarkHalfCanvases = 2;
+    static constexpr std::size_t MarkSpareBytes = std::size_t(1) << 20;
     // Images between marks until a pass's length is known.
     static constexpr int DefaultMarkSpacing = 8;
 
     GifDecoder::Status afterOpen(GifDecoder::Status status);
     void run();
     void decodeAhead();
-    void composeBack(int target, int passLength);
+    void composeBack(int target);
     void countFile();
     void stopThread();
     // Shows the frame decoded ahead and lets the thread decode the next one;
@@ -129,8 +133,10 @@ private:
     // The frame `steps` back from the one on show, or -1 for none.
     int backTarget(int steps) const;
     static int markSpacing(int passLength);
-    void keepMark(int index);
-    bool composeFrame(int target, int passLength);
+    // Marks the image the decoder stands on, on its way to image `target`
+    // from a mark at `floor` (-1: the pass's start).
+    void keepMark(int target, int floor);
+    bool composeFrame(int target);
 
     std::unique_ptr<GifDecoder> m_decoder; // the thread's while it runs
     std::unique_ptr<GifPreparer> m_preparer;
@@ -163,6 +169,7 @@ private:
     std::string m_path;
     // Points the decoder can go back to; the thread's, as the decoder is.
     std::deque<GifDecoder::Mark> m_marks;
+    std::size_t m_lastMarkBytes = 0;
 
     bool m_loaded = false;
     int m_width = 0;

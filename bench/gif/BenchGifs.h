@@ -68,6 +68,39 @@ inline QString write(
     return finished(writer, path);
 }
 
+// A full frame, then a square a quarter of the side wide moving over it in
+// steps, each image its own pattern: a mark of such a GIF keeps a canvas.
+inline QString writeMoving(const QDir &dir, int side, int frames, int delayHundredths)
+{
+    using vimbrel::testing::GifImage;
+    using vimbrel::testing::GifWriter;
+    using vimbrel::testing::Rgb;
+    const QString path = dir.filePath(
+        QStringLiteral("moving-%1-%2-%3.gif").arg(side).arg(frames).arg(delayHundredths));
+    std::vector<Rgb> palette(256);
+    for (int i = 0; i < 256; ++i)
+        palette[std::size_t(i)]
+            = Rgb { std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7) };
+    GifWriter writer(native(path), side, side, palette);
+    writer.addLoop("NETSCAPE2.0", 0);
+    for (int frame = 0; frame < frames; ++frame) {
+        GifImage image;
+        const int size = frame == 0 ? side : side / 4;
+        image.width = image.height = size;
+        image.left = frame == 0 ? 0 : (frame * 97) % (side - size);
+        image.top = frame == 0 ? 0 : (frame * 61) % (side - size);
+        image.control = true;
+        image.delay = delayHundredths;
+        image.indices.resize(std::size_t(size) * std::size_t(size));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                image.indices[std::size_t(y) * std::size_t(size) + std::size_t(x)]
+                    = std::uint8_t(((x + y + frame * 3) / 3) ^ (y / 16));
+        writer.addImage(image);
+    }
+    return finished(writer, path);
+}
+
 // A full first frame, then a 100x100 square that moves over it: the shape of
 // most animated GIFs once an optimiser has cropped each frame to what changes.
 inline QString writeSprite(const QDir &dir, int frames, int delayHundredths)

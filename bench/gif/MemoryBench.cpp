@@ -14,6 +14,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -29,7 +30,9 @@ long statusKb(const char *field)
     return -1;
 }
 
-void measure(const QString &path, const char *name)
+// With `stepsBack`, the player is paused after 45 frames (marks kept from
+// then on) and stepped back that many frames, one at a time.
+void measure(const QString &path, const char *name, int stepsBack = 0)
 {
     // Give back what writing the file took, then start the peak afresh.
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -47,16 +50,33 @@ void measure(const QString &path, const char *name)
         });
         if (player.load(BenchGifs::native(path)) != vimbrel::GifDecoder::Status::Ok)
             std::exit(2);
-        while (player.framesShown() < 60) {
+        const auto waitIfNot = [&](const std::function<bool()> &done) {
             int seen;
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 seen = calls;
             }
-            vimbrel::GifRect changed;
-            if (!player.takeNext(&changed)) {
+            if (!done()) {
                 std::unique_lock<std::mutex> lock(mutex);
                 ready.wait(lock, [&] { return calls > seen; });
+            }
+        };
+        if (stepsBack > 0)
+            player.keepMarks();
+        while (player.framesShown() < (stepsBack > 0 ? 45 : 60)) {
+            waitIfNot([&] {
+                vimbrel::GifRect changed;
+                return player.takeNext(&changed);
+            });
+        }
+        for (int i = 0; i < stepsBack; ++i) {
+            player.requestStep(-1);
+            while (player.stepsPending()) {
+                waitIfNot([&] {
+                    vimbrel::GifRect changed;
+                    player.takeSteps(&changed);
+                    return !player.stepsPending();
+                });
             }
         }
         shown = player.framesShown();
@@ -78,18 +98,21 @@ int main(int argc, char **argv)
     const QString kept = BenchGifs::write(here, 2000, 2000, 60, 4, 1);
     const QString restored = BenchGifs::write(here, 2000, 2000, 60, 4, 3);
     // Each case in a fresh process, so one leaves nothing behind for the next.
-    const auto inChild = [](const QString &path, const char *name) {
+    const auto inChild = [](const QString &path, const char *name, int stepsBack) {
         std::fflush(stdout);
         const pid_t child = fork();
         if (child == 0) {
-            measure(path, name);
+            measure(path, name, stepsBack);
             std::fflush(stdout);
             _exit(0);
         }
         int status = 0;
         waitpid(child, &status, 0);
     };
-    inChild(kept, "2000x2000, 60 frames, disposal none");
-    inChild(restored, "2000x2000, 60 frames, restore to previous");
+    const QString moving = BenchGifs::writeMoving(here, 2000, 60, 4);
+    inChild(kept, "2000x2000, 60 frames, disposal none", 0);
+    inChild(restored, "2000x2000, 60 frames, restore to previous", 0);
+    inChild(kept, "2000x2000, full frames, 30 steps back", 30);
+    inChild(moving, "2000x2000, a square moving, 30 steps back", 30);
     return 0;
 }

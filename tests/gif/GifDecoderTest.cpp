@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <future>
+#include <tuple>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -192,6 +193,8 @@ private slots:
     void disposalToBackgroundWithLocalColours();
     void controlExtensionAppliesToOneImage();
     void restoreToPreviousBringsBackTheCanvasUnderTheImage();
+    void markShowsItsImageAndGoesOn_data();
+    void markShowsItsImageAndGoesOn();
     void imagesAreClippedToTheScreen_data();
     void imagesAreClippedToTheScreen();
     void delaysAndLoops_data();
@@ -385,6 +388,108 @@ void GifDecoderTest::restoreToPreviousBringsBackTheCanvasUnderTheImage()
     for (int x = 0; x < 5; ++x)
         QCOMPARE(pixelAt(decoder, x, 0), Red);
     QCOMPARE(pixelAt(decoder, 5, 0), Black);
+}
+
+void GifDecoderTest::markShowsItsImageAndGoesOn_data()
+{
+    QTest::addColumn<int>("disposal");
+    QTest::addColumn<int>("colours"); // of the first image: its run lengths tell
+    QTest::addColumn<int>("run");
+    QTest::addColumn<bool>("cached");
+    QTest::addColumn<bool>("covering"); // the marked image covers the canvas, opaque
+
+    // Few colours in runs; more than 256 (the second image brings its own) in
+    // runs, and one by one; an image read again rather than kept.
+    const std::tuple<const char *, int, int, bool> kinds[]
+        = { { "4 colours in runs", 4, 5, false }, { "many colours in runs", 256, 3, false },
+              { "many colours one by one", 256, 1, false }, { "covering the canvas", 4, 5, true } };
+    for (const auto &[kind, colours, run, covering] : kinds) {
+        for (const auto &[name, disposal] :
+            { std::pair { "keep", DISPOSE_DO_NOT }, std::pair { "background", DISPOSE_BACKGROUND },
+                std::pair { "previous", DISPOSE_PREVIOUS } }) {
+            for (bool cached : { true, false })
+                QTest::addRow("%s, %s, %s", kind, name, cached ? "cached" : "streamed")
+                    << disposal << colours << run << cached << covering;
+        }
+    }
+}
+
+// A mark brings back its image as shown, its delay, and its disposal still to
+// come: going on from it gives the images a decoder going forward gives.
+void GifDecoderTest::markShowsItsImageAndGoesOn()
+{
+    QFETCH(int, disposal);
+    QFETCH(int, colours);
+    QFETCH(int, run);
+    QFETCH(bool, cached);
+    QFETCH(bool, covering);
+    const int side = 24;
+    std::vector<Rgb> global(static_cast<std::size_t>(colours));
+    std::vector<Rgb> local(256);
+    for (int i = 0; i < colours; ++i)
+        global[std::size_t(i)]
+            = Rgb { std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7) };
+    for (int i = 0; i < 256; ++i)
+        local[std::size_t(i)] = Rgb { std::uint8_t(i * 3), 200, std::uint8_t(i) };
+    GifWriter writer(side, side, global);
+    writer.addLoop("NETSCAPE2.0", 0);
+    GifImage first = controlled(solid(0, 0, side, side, 0), 5, DISPOSE_DO_NOT);
+    for (std::size_t i = 0; i < first.indices.size(); ++i)
+        first.indices[i] = std::uint8_t((i / std::size_t(run) * 37) % std::size_t(colours));
+    writer.addImage(first);
+    // The marked one: its own colours, a transparent hole, the disposal tried.
+    GifImage marked = covering ? controlled(solid(0, 0, side, side, 9), 7, disposal)
+                               : controlled(solid(4, 6, 12, 10, 9), 7, disposal, 2);
+    marked.localColours = local;
+    for (std::size_t i = 0; i < marked.indices.size(); ++i)
+        marked.indices[i] = std::uint8_t(i % 7 == 0 ? 2 : i * 11);
+    writer.addImage(marked);
+    writer.addImage(controlled(solid(10, 2, 8, 8, 1), 9, DISPOSE_BACKGROUND));
+    writer.addImage(controlled(solid(0, 12, 6, 6, 3 % colours), 11, DISPOSE_DO_NOT));
+    const auto &bytes = writer.finish();
+
+    std::vector<std::vector<std::uint32_t>> frames;
+    std::vector<int> delays;
+    {
+        GifDecoder forward;
+        QCOMPARE(forward.openMemory(bytes.data(), bytes.size()), Status::Ok);
+        do {
+            frames.emplace_back(forward.pixels(), forward.pixels() + side * side);
+            delays.push_back(forward.delayMs());
+        } while (forward.decodeNext() == Status::Ok);
+    }
+    QCOMPARE(int(frames.size()), 4);
+
+    GifDecoder decoder;
+    if (!cached)
+        decoder.setLoopCacheBudget(0);
+    QCOMPARE(decoder.openMemory(bytes.data(), bytes.size()), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    GifDecoder::Mark mark;
+    QVERIFY(decoder.setMark(mark));
+    // What "restore to previous" needs is what the image covers: kept.
+    QCOMPARE(mark.reread, covering && disposal != DISPOSE_PREVIOUS);
+    // The whole pass, so that the loop cache holds it when it may.
+    while (decoder.decodeNext() == Status::Ok) { }
+    QCOMPARE(decoder.rewind(), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QCOMPARE(decoder.loopCache().isComplete(), cached);
+
+    QCOMPARE(decoder.goTo(&mark), Status::Ok);
+    for (int index = 1; index < 4; ++index) {
+        if (index > 1)
+            QCOMPARE(decoder.decodeNext(), Status::Ok);
+        QCOMPARE(decoder.frameIndex(), index);
+        QCOMPARE(decoder.delayMs(), delays[std::size_t(index)]);
+        QVERIFY2(std::equal(frames[std::size_t(index)].begin(), frames[std::size_t(index)].end(),
+                     decoder.pixels()),
+            qPrintable(QString::number(index)));
+    }
+    // Twice: the mark is not used up.
+    QCOMPARE(decoder.goTo(&mark), Status::Ok);
+    QCOMPARE(decoder.decodeNext(), Status::Ok);
+    QVERIFY(std::equal(frames[2].begin(), frames[2].end(), decoder.pixels()));
 }
 
 void GifDecoderTest::imagesAreClippedToTheScreen_data()

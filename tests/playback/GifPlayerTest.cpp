@@ -57,23 +57,32 @@ std::string native(const QString &path)
 }
 
 // Small images moving over a 8x8 canvas, with the three disposals in turn
-// and a transparent colour, so that each frame depends on those before.
-void writeLayeredGif(const QString &path, int frames, int loops)
+// and a transparent colour, so that each frame depends on those before; with
+// `covering`, every fourth image covers the canvas, opaque, the next ones
+// drawn over it.
+void writeLayeredGif(const QString &path, int frames, int loops, bool covering = false)
 {
     GifWriter writer(8, 8, Palette);
     if (loops >= 0)
         writer.addLoop("NETSCAPE2.0", loops);
     for (int i = 0; i < frames; ++i) {
         GifImage image;
+        image.control = true;
+        image.delay = 2;
+        image.disposal = 1 + i % 3;
+        if (covering && i % 4 == 1) {
+            image.width = image.height = 8;
+            image.indices = GifWriter::fill(8, 8, std::uint8_t(i % 4));
+            image.indices[std::size_t(i % 64)] = std::uint8_t(1 + i % 3);
+            writer.addImage(image);
+            continue;
+        }
         image.left = i % 6;
         image.top = (i * 5) % 6;
         image.width = image.height = 3;
         image.indices = GifWriter::fill(3, 3, std::uint8_t(1 + i % 3));
         image.indices[std::size_t(i % 9)] = 0;
-        image.control = true;
-        image.delay = 2;
         image.transparent = 0;
-        image.disposal = 1 + i % 3;
         writer.addImage(image);
     }
     QVERIFY(writer.save(native(path)));
@@ -382,14 +391,20 @@ void GifPlayerTest::stepsBackToTheFramesPlayedForward_data()
     QTest::addColumn<bool>("cached");
     QTest::addColumn<int>("loops"); // -1: no loop extension
     QTest::addColumn<int>("played"); // frames advanced before the steps
+    QTest::addColumn<bool>("covering"); // images covering the canvas among them
 
-    // 20 frames: marks every 5 once a pass is known, every 8 before.
-    QTest::newRow("cached, second pass") << true << 0 << 23;
-    QTest::newRow("streamed, second pass") << false << 0 << 23;
-    QTest::newRow("cached, first pass") << true << 0 << 17;
-    QTest::newRow("streamed, first pass") << false << 0 << 17;
-    QTest::newRow("played once, over") << true << -1 << 40;
-    QTest::newRow("streamed twice, over") << false << 1 << 60;
+    // 20 frames: marks every 5 once a pass is known, every 8 before, and at
+    // every image covering the canvas.
+    QTest::newRow("cached, second pass") << true << 0 << 23 << false;
+    QTest::newRow("streamed, second pass") << false << 0 << 23 << false;
+    QTest::newRow("cached, first pass") << true << 0 << 17 << false;
+    QTest::newRow("streamed, first pass") << false << 0 << 17 << false;
+    QTest::newRow("played once, over") << true << -1 << 40 << false;
+    QTest::newRow("streamed twice, over") << false << 1 << 60 << false;
+    QTest::newRow("covering, cached, second pass") << true << 0 << 23 << true;
+    QTest::newRow("covering, streamed, second pass") << false << 0 << 23 << true;
+    QTest::newRow("covering, streamed, first pass") << false << 0 << 17 << true;
+    QTest::newRow("covering, streamed twice, over") << false << 1 << 60 << true;
 }
 
 // Back, through the marks, the pass's start and the file read again after the
@@ -399,8 +414,9 @@ void GifPlayerTest::stepsBackToTheFramesPlayedForward()
     QFETCH(bool, cached);
     QFETCH(int, loops);
     QFETCH(int, played);
+    QFETCH(bool, covering);
     const int frames = 20;
-    writeLayeredGif(m_path, frames, loops);
+    writeLayeredGif(m_path, frames, loops, covering);
     const auto expected = forwardFrames(m_path);
     QCOMPARE(int(expected.size()), frames);
 
