@@ -204,10 +204,29 @@ GifDecoder::~GifDecoder()
 
 GifDecoder::Status GifDecoder::open(const std::string &path)
 {
+    const Status status = openHeader(path);
+    return status == Status::Ok ? decodeFirst() : status;
+}
+
+GifDecoder::Status GifDecoder::openHeader(const std::string &path)
+{
     close();
     if (!m_source.open(path))
         return Status::CannotOpen;
-    return startFirstPass();
+    m_cache.setBudget(m_cacheBudget);
+    m_cache.begin();
+    const Status status = startHeader();
+    if (status != Status::Ok)
+        close();
+    return status;
+}
+
+GifDecoder::Status GifDecoder::decodeFirst()
+{
+    const Status status = startImages();
+    if (status != Status::Ok)
+        close();
+    return status;
 }
 
 GifDecoder::Status GifDecoder::openMemory(const unsigned char *data, std::size_t size)
@@ -380,6 +399,12 @@ GifDecoder::Status GifDecoder::goTo(const Mark *mark)
 
 GifDecoder::Status GifDecoder::start()
 {
+    const Status status = startHeader();
+    return status == Status::Ok ? startImages() : status;
+}
+
+GifDecoder::Status GifDecoder::startHeader()
+{
     if (m_gif) {
         int error = 0;
         DGifCloseFile(m_gif, &error);
@@ -402,7 +427,11 @@ GifDecoder::Status GifDecoder::start()
     m_height = m_gif->SHeight;
     if (!m_canvas.reset(std::size_t(area)))
         return Status::CanvasTooLarge;
+    return Status::Ok;
+}
 
+GifDecoder::Status GifDecoder::startImages()
+{
     m_hasControl = false;
     m_lastDisposal = Disposal::Keep;
     m_lastArea = {};
@@ -474,7 +503,7 @@ GifDecoder::Status GifDecoder::streamNext()
             return readImage();
         case EXTENSION_RECORD_TYPE:
             if (!readExtension())
-                return Status::EndOfStream;
+                return cancelled() ? Status::Cancelled : Status::EndOfStream;
             break;
         default:
             return Status::EndOfStream;
@@ -672,8 +701,10 @@ bool GifDecoder::readExtension()
             || std::memcmp(block + 1, "ANIMEXTS1.0", 11) == 0;
     }
 
+    // An extension may run to hundreds of megabytes (comments): the player
+    // leaving the file must not wait for its end.
     while (block) {
-        if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR)
+        if (cancelled() || DGifGetExtensionNext(m_gif, &block) == GIF_ERROR)
             return false;
         if (loopBlock && block && block[0] >= 3 && (block[1] & 0x07) == 1 && !m_loopSeen) {
             m_loopCount = block[2] | (block[3] << 8);

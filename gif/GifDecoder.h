@@ -69,6 +69,12 @@ public:
     // Reads the header and decodes the first image, if any, onto the canvas.
     Status open(const std::string &path);
     Status openMemory(const unsigned char *data, std::size_t size);
+    // open() in two halves: the header and the global colour table, which
+    // tell the size and whether the file can be shown at all (a few hundred
+    // bytes read); then the first image, however far into the file it lies.
+    // Another thread may run decodeFirst() once openHeader() returned Ok.
+    Status openHeader(const std::string &path);
+    Status decodeFirst();
     void close();
     bool isOpen() const;
 
@@ -163,6 +169,10 @@ private:
     // afresh; closes it on failure.
     Status startFirstPass();
     Status start();
+    // The header and the global colour table, and the canvas; then the
+    // records up to the first image.
+    Status startHeader();
+    Status startImages();
     Status streamNext();
     Status replayNext();
     Status readImage();

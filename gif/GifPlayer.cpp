@@ -21,8 +21,9 @@ GifPlayer::~GifPlayer()
 GifDecoder::Status GifPlayer::load(const std::string &path)
 {
     unload();
+    // One being prepared is not waited for: opening it here is no slower.
     if (m_preparer) {
-        if (std::unique_ptr<GifDecoder> ready = m_preparer->take(path)) {
+        if (std::unique_ptr<GifDecoder> ready = m_preparer->takeReady(path)) {
             m_decoder = std::move(ready);
             m_decoder->setCancelFlag(&m_cancel);
             // Prepared ones are held to a share of the budget; what is shown is not.
@@ -32,9 +33,39 @@ GifDecoder::Status GifPlayer::load(const std::string &path)
         }
     }
     m_path = path;
-    const GifDecoder::Status status = afterOpen(m_decoder->open(path));
-    if (status != GifDecoder::Status::Ok)
+    const GifDecoder::Status status = m_decoder->openHeader(path);
+    if (status == GifDecoder::Status::Ok)
+        return afterHeader();
+    m_decoder->close();
+    m_path.clear();
+    return status;
+}
+
+GifDecoder::Status GifPlayer::afterHeader()
+{
+    const std::size_t count = std::size_t(m_decoder->width()) * std::size_t(m_decoder->height());
+    // A fresh buffer: nothing of the GIF shown before, transparent until the
+    // first frame comes.
+    const GifDecoder::Status status
+        = m_frame.reset(count) ? GifDecoder::Status::Ok : GifDecoder::Status::CanvasTooLarge;
+    if (status != GifDecoder::Status::Ok) {
+        m_decoder->close();
         m_path.clear();
+        return status;
+    }
+    m_loaded = true;
+    m_width = m_decoder->width();
+    m_height = m_decoder->height();
+    m_framesShown = 0;
+    m_frameIndex = 0;
+    m_delayMs = 0;
+    m_loopCount = GifDecoder::NoLoopExtension;
+
+    m_passFrames = 1;
+    m_passLength = 0;
+    m_passesLeft.reset();
+    m_ahead = Ahead::Opening;
+    m_thread = std::thread([this] { run(); });
     return status;
 }
 
@@ -124,14 +155,19 @@ void GifPlayer::run()
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] {
-            return m_quit || m_countWanted || m_ahead == Ahead::Decoding
-                || m_ahead == Ahead::Composing;
+            return m_quit || m_countWanted || m_ahead == Ahead::Opening
+                || m_ahead == Ahead::Decoding || m_ahead == Ahead::Composing;
         });
         if (m_quit)
             return;
-        // The count first: asked for by a label waiting for it, and short
-        // beside a frame of a large GIF.
-        if (m_countWanted) {
+        // The first frame before all: the view is empty until it comes. Then
+        // the count: asked for by a label waiting for it, and short beside a
+        // frame of a large GIF.
+        if (m_ahead == Ahead::Opening) {
+            lock.unlock();
+            decodeFirst();
+            lock.lock();
+        } else if (m_countWanted) {
             m_countWanted = false;
             lock.unlock();
             countFile();
@@ -156,6 +192,23 @@ void GifPlayer::run()
             lock.lock();
         }
     }
+}
+
+// Runs on the decoding thread: the records up to the first image may be
+// long (a comment of hundreds of megabytes).
+void GifPlayer::decodeFirst()
+{
+    const GifDecoder::Status status = m_decoder->decodeFirst();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (status != GifDecoder::Status::Ok) {
+        // Only cancelled by unload: nothing is shown.
+        m_ahead = Ahead::Finished;
+        return;
+    }
+    m_aheadChanged = { 0, 0, m_width, m_height };
+    m_aheadDelay = m_decoder->delayMs();
+    m_aheadIndex = 0;
+    m_ahead = Ahead::First;
 }
 
 // Runs on the decoding thread, the only one touching the decoder meanwhile;
@@ -330,6 +383,23 @@ bool GifPlayer::isAnimating() const
     return m_loaded && m_ahead != Ahead::Finished;
 }
 
+bool GifPlayer::takeFirst(GifRect *changed)
+{
+    *changed = {};
+    if (!m_loaded)
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_ahead == Ahead::Opening) {
+        m_wanted = true;
+        return false;
+    }
+    if (m_ahead == Ahead::First) {
+        *changed = takeAhead();
+        return true;
+    }
+    return m_framesShown > 0;
+}
+
 bool GifPlayer::takeNext(GifRect *changed)
 {
     *changed = {};
@@ -337,6 +407,11 @@ bool GifPlayer::takeNext(GifRect *changed)
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     switch (m_ahead) {
+    case Ahead::Opening:
+    case Ahead::First:
+        if (m_ahead == Ahead::Opening)
+            m_wanted = true;
+        return false;
     case Ahead::Ready:
         *changed = takeAhead();
         return true;
@@ -428,6 +503,12 @@ bool GifPlayer::takeSteps(GifRect *changed)
     bool moved = false;
     std::lock_guard<std::mutex> lock(m_mutex);
     for (;;) {
+        // Steps go from the first frame, once it is on show.
+        if (m_ahead == Ahead::Opening || m_ahead == Ahead::First) {
+            if (!m_steps.empty() && m_ahead == Ahead::Opening)
+                m_wanted = true;
+            break;
+        }
         if (m_ahead == Ahead::Composed) {
             takeComposed();
             *changed = { 0, 0, m_width, m_height };

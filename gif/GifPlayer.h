@@ -22,9 +22,10 @@
 namespace vimbrel {
 
 // A GIF's frames, one after another: a frame source with no clock of its
-// own. The first frame is decoded at load; from then on a thread of the
-// player's owns the file and the decoder, and does all the work its owner
-// asks for: the next frame (decoded ahead while the current one is shown),
+// own. Its load reads the header only (a prepared GIF comes with its first
+// frame); from then on a thread of the player's owns the file and the
+// decoder, and does all the work its owner asks for: the first frame, however
+// far into the file it lies, the next frame (decoded ahead while the current one is shown),
 // steps forward and back, the count of images in a pass. The owner's calls
 // never wait for that thread: what is not ready at once is answered through
 // the ready handler, after which the owner takes the answer.
@@ -47,7 +48,9 @@ public:
     GifPlayer(const GifPlayer &) = delete;
     GifPlayer &operator=(const GifPlayer &) = delete;
 
-    // Decodes the first frame, and starts decoding the next one aside.
+    // Reads the header, which tells the size and whether the file can be
+    // shown, and starts decoding the first frame aside (see takeFirst());
+    // a GIF prepared ahead has its first frame on show at once.
     GifDecoder::Status load(const std::string &path);
     void unload();
     // Gets these files ready (first frames decoded on another thread, within
@@ -59,7 +62,8 @@ public:
 
     int width() const { return m_width; }
     int height() const { return m_height; }
-    // The frame on show, 0xAARRGGBB premultiplied, width() * height().
+    // The frame on show, 0xAARRGGBB premultiplied, width() * height();
+    // transparent until the first frame is taken.
     const std::uint32_t *pixels() const { return m_frame.data(); }
     // Shown frames since load, and the index of the shown one in its pass.
     long long framesShown() const { return m_framesShown; }
@@ -69,6 +73,11 @@ public:
 
     // False once the last frame of the last pass is on show.
     bool isAnimating() const;
+    // Shows the first frame once decoded: true when it is on show (it may
+    // have been since load), with the whole canvas in *changed when it came
+    // now. While it is decoded, returns false and the ready handler tells
+    // when it is ready; takeNext() and the steps wait for it.
+    bool takeFirst(GifRect *changed);
     // Shows the next frame if it is decoded: returns true, with the pixels
     // that changed in *changed (none, for an image off the screen). When it
     // is still being decoded, returns false and the ready handler is called
@@ -111,8 +120,9 @@ public:
 private:
     // Idle: nothing decoded ahead, the decoder stands on the frame on show
     // until the next one is asked for. Composing: a step back being
-    // composed; Composed: done, waiting to be taken.
-    enum class Ahead { Decoding, Ready, Idle, Composing, Composed, Finished };
+    // composed; Composed: done, waiting to be taken. Opening: the first
+    // frame being decoded after load; First: done, waiting to be taken.
+    enum class Ahead { Opening, First, Decoding, Ready, Idle, Composing, Composed, Finished };
     // Bytes of marks kept beside the canvases playback holds anyway, in
     // halves of a canvas.
     static constexpr std::size_t MarkHalfCanvases = 2;
@@ -121,7 +131,9 @@ private:
     static constexpr int DefaultMarkSpacing = 8;
 
     GifDecoder::Status afterOpen(GifDecoder::Status status);
+    GifDecoder::Status afterHeader();
     void run();
+    void decodeFirst();
     void decodeAhead();
     void composeBack(int target);
     void countFile();

@@ -50,9 +50,21 @@ void GifPreparer::prepare(const std::vector<std::string> &paths)
 
 std::unique_ptr<GifDecoder> GifPreparer::take(const std::string &path)
 {
+    return take(path, true);
+}
+
+std::unique_ptr<GifDecoder> GifPreparer::takeReady(const std::string &path)
+{
+    return take(path, false);
+}
+
+std::unique_ptr<GifDecoder> GifPreparer::take(const std::string &path, bool wait)
+{
     std::unique_ptr<GifDecoder> decoder;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (!wait && m_working == path)
+            return nullptr;
         m_done.wait(lock, [&] { return m_working != path; });
         const auto it = std::find_if(
             m_ready.begin(), m_ready.end(), [&](const Ready &ready) { return ready.path == path; });

@@ -37,6 +37,8 @@ public:
     // The decoder for `path` with its first frame decoded, when prepared from
     // the file that is at that path now; waits if it is being prepared.
     std::unique_ptr<GifDecoder> take(const std::string &path);
+    // The same, only when ready now: null while it is being prepared.
+    std::unique_ptr<GifDecoder> takeReady(const std::string &path);
     // Paths ready now, for tests.
     std::vector<std::string> readyPaths() const;
     // The most one prepared decoder may hold.
@@ -50,6 +52,7 @@ private:
     };
 
     void run();
+    std::unique_ptr<GifDecoder> take(const std::string &path, bool wait);
     bool wanted(const std::string &path) const;
     // The first wanted file not ready yet, or null.
     const std::string *nextToOpen() const;

@@ -72,7 +72,7 @@ vimbrel::GifDecoder::Status FrameSchedule::load(const std::string &path)
     const vimbrel::GifDecoder::Status status = m_player->load(path);
     m_path = path;
     m_toldCount = 0;
-    // The first frame is on show from now.
+    // The first frame is on show from now (or from when it is decoded).
     m_held = false;
     m_due = m_animationAnchor + std::chrono::milliseconds(m_player->delayMs());
     updateHold();
@@ -182,6 +182,23 @@ void FrameSchedule::takeSteps()
     present();
 }
 
+bool FrameSchedule::takeFirst()
+{
+    vimbrel::GifRect changed;
+    if (!m_player->takeFirst(&changed))
+        return false;
+    if (changed.isEmpty())
+        return true;
+    // Shown now, for its whole delay, whenever it came.
+    const auto delay = std::chrono::milliseconds(m_player->delayMs());
+    m_heldLeft = delay;
+    if (!m_held)
+        m_due = animationTime(m_clock->now()) + delay;
+    m_presenter->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height));
+    present();
+    return true;
+}
+
 void FrameSchedule::answered()
 {
     wake();
@@ -258,6 +275,9 @@ void FrameSchedule::setShown(bool shown)
 void FrameSchedule::wake()
 {
     if (!m_presenter || !m_player->isLoaded())
+        return;
+    // Nothing goes on before the first frame, decoded aside after load.
+    if (!takeFirst())
         return;
     // Steps come first: the animation goes on once they are all shown.
     takeSteps();

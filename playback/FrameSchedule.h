@@ -40,11 +40,11 @@ class GifPlayer;
 //
 // Threads:
 // - the GUI thread runs this schedule, the presenters and the clock, and is
-//   the only one to ask the player for anything; past the first frame,
-//   decoded at load, it never reads the file nor decodes: it asks and shows
-//   the answer;
-// - the player's decoding thread owns the file: it composes the frame after
-//   the one shown, the steps forward and back, and counts the images, and
+//   the only one to ask the player for anything; past the GIF's header, read
+//   at load, it never reads the file nor decodes: it asks and shows the
+//   answer;
+// - the player's decoding thread owns the file: it decodes the first frame,
+//   composes the frame after the one shown, the steps forward and back, and counts the images, and
 //   wakes this schedule (a queued call) when an answer is ready;
 // - the preparer's thread opens the GIFs likely to be shown next, first
 //   frames only.
@@ -78,9 +78,9 @@ public:
     // and frameShown() follows the answer.
     int frameCount();
 
-    // Loads the GIF with its first frame on the player's pixels, due now; an
-    // empty path unloads. Nothing is painted: the presenter is told by
-    // setPresenter().
+    // Loads the GIF, whose first frame is shown once decoded (or at once,
+    // prepared ahead), for its whole delay; an empty path unloads. Nothing is painted: the
+    // presenter is told by setPresenter().
     vimbrel::GifDecoder::Status load(const std::string &path);
     void unload();
     // GIFs likely to be shown next: their first frames are made ready aside.
@@ -125,6 +125,8 @@ private:
     TimePoint clockTime(TimePoint animation) const;
     // Holds the animation's time while paused or not shown, and lets it run on.
     void updateHold();
+    // False while the first frame is decoded.
+    bool takeFirst();
     void takeSteps();
     void answered();
     void present();

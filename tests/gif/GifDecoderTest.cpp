@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <tuple>
@@ -214,6 +215,7 @@ private slots:
     void firstImageCutShowsWhatArrived();
     void refusals_data();
     void refusals();
+    void headerFirstAndCancelInsideAComment();
     void oversizedScreenIsRefusedWithoutAllocating();
     void onlyRegularFilesAreOpened_data();
     void onlyRegularFilesAreOpened();
@@ -953,6 +955,53 @@ void GifDecoderTest::refusals()
         status);
     QVERIFY(!decoder.isOpen());
     QCOMPARE(decoder.pixels(), nullptr);
+
+    // The header alone, read from a file, refuses the same.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("refused.gif"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    QCOMPARE(decoder.openHeader(QFile::encodeName(path).toStdString()), status);
+    QVERIFY(!decoder.isOpen());
+    QCOMPARE(decoder.pixels(), nullptr);
+}
+
+// The header tells the size having read a few bytes, however far the first
+// image lies; a reader cancelled inside a long comment stops there.
+void GifDecoderTest::headerFirstAndCancelInsideAComment()
+{
+    QTemporaryDir dir;
+    const std::string path
+        = QFile::encodeName(dir.filePath(QStringLiteral("said.gif"))).toStdString();
+    const std::int64_t comment = std::int64_t(16) << 20;
+    QVERIFY(vimbrel::testing::writeCommentedGif(path, comment));
+    const bool counted = vimbrel::testing::threadBytesRead() >= 0;
+
+    GifDecoder decoder;
+    std::atomic<bool> cancel { false };
+    decoder.setCancelFlag(&cancel);
+    std::int64_t before = vimbrel::testing::threadBytesRead();
+    QCOMPARE(decoder.openHeader(path), Status::Ok);
+    if (counted)
+        // One buffer's worth.
+        QVERIFY(vimbrel::testing::threadBytesRead() - before <= 128 * 1024);
+    QCOMPARE(decoder.width(), 4);
+    QCOMPARE(decoder.height(), 4);
+    cancel = true;
+    before = vimbrel::testing::threadBytesRead();
+    QCOMPARE(decoder.decodeFirst(), Status::Cancelled);
+    QVERIFY(!decoder.isOpen());
+    if (counted) {
+        const std::int64_t read = vimbrel::testing::threadBytesRead() - before;
+        QVERIFY2(read < comment / 16, qPrintable(QString::number(read)));
+    }
+
+    cancel = false;
+    QCOMPARE(decoder.openHeader(path), Status::Ok);
+    QCOMPARE(decoder.decodeFirst(), Status::Ok);
+    QCOMPARE(pixelAt(decoder, 3, 3), Red);
 }
 
 void GifDecoderTest::oversizedScreenIsRefusedWithoutAllocating()

@@ -126,6 +126,7 @@ private slots:
     void givesTheFrameOnShowWhole();
     void tellsTheFrameOnlyWhenPausedOrOffNormalSpeed();
     void tellsTheCountOnceKnown();
+    void readsTheHeaderAloneOnItsThread();
 
 private:
     QTemporaryDir m_dir;
@@ -256,6 +257,7 @@ void GifViewTest::transparentPixelsShowTheParent()
     const QString name = QStringLiteral("animated_transparent_loop");
     m_view->setPath(suitePath(name + QStringLiteral(".gif")));
     QVERIFY(m_view->isReadable());
+    QTRY_VERIFY(m_view->hasFrame());
     const QImage shown
         = m_parent->grab(m_view->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
     const QImage expected = QImage(suitePath(QStringLiteral("frames/%1-0.png").arg(name)))
@@ -353,6 +355,7 @@ void GifViewTest::staysSharpOnHighDensityScreens()
     const QString name = QStringLiteral("animated_loop_interlaced");
     m_view->setPath(suitePath(name + QStringLiteral(".gif")));
     QCOMPARE(m_view->size(), QSize(100, 100));
+    QTRY_VERIFY(m_view->hasFrame());
     const QImage shown
         = m_parent->grab(m_view->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(shown.size(), QSize(200, 200));
@@ -451,10 +454,48 @@ void GifViewTest::tellsTheCountOnceKnown()
         m_view, &GifView::frameInfoChanged, this, [&](const QString &info) { told.append(info); });
     m_view->setPath(gif);
     m_view->setPaused(true);
-    QCOMPARE(told.value(0), QStringLiteral("Pause · 1/… · 5000 ms · ×1"));
+    // Told once the first frame, decoded aside, is on show.
+    QTRY_COMPARE(told.value(0), QStringLiteral("Pause · 1/… · 5000 ms · ×1"));
     QTRY_COMPARE(told.last(), QStringLiteral("Pause · 1/3 · 5000 ms · ×1"));
     m_view->step(1);
     QTRY_COMPARE(told.last(), QStringLiteral("Pause · 2/3 · 5000 ms · ×1"));
+}
+
+// Choosing a GIF reads its header on the window's thread, nothing more: the
+// size is known at once, the first image, behind a long comment, is decoded
+// aside and shown when ready; nothing of the GIF shown before stays meanwhile.
+void GifViewTest::readsTheHeaderAloneOnItsThread()
+{
+    const QString before = m_dir.filePath(QStringLiteral("green.gif"));
+    GifWriter writer(8, 8, { Rgb { 0, 255, 0 } });
+    GifImage image;
+    image.width = image.height = 8;
+    image.indices = GifWriter::fill(8, 8, 0);
+    writer.addImage(image);
+    QVERIFY(writer.save(QFile::encodeName(before).toStdString()));
+    m_view->setPath(before);
+    QTRY_COMPARE(m_view->frameImage().pixelColor(0, 0), QColor(Qt::green));
+
+    const QString path = m_dir.filePath(QStringLiteral("commented.gif"));
+    const std::int64_t comment = std::int64_t(16) << 20;
+    QVERIFY(vimbrel::testing::writeCommentedGif(QFile::encodeName(path).toStdString(), comment));
+    const std::int64_t read = vimbrel::testing::threadBytesRead();
+    m_view->setPath(path);
+    if (read >= 0) {
+        const std::int64_t more = vimbrel::testing::threadBytesRead() - read;
+        QVERIFY2(more < (std::int64_t(1) << 20), qPrintable(QString::number(more)));
+    }
+    QVERIFY(m_view->isReadable());
+    QCOMPARE(m_view->size(), QSize(4, 4));
+    QCOMPARE(m_view->widthTwips(), 60.0);
+    const QColor first = m_view->frameImage().pixelColor(0, 0);
+    QVERIFY2(
+        first == QColor(Qt::transparent) || first == QColor(Qt::red), qPrintable(first.name()));
+    QTRY_VERIFY(m_view->hasFrame());
+    QCOMPARE(m_view->frameImage().pixelColor(3, 3), QColor(Qt::red));
+    const QImage shown
+        = m_parent->grab(m_view->geometry()).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown.pixelColor(3, 3), QColor(Qt::red));
 }
 
 QTEST_MAIN(GifViewTest)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -259,6 +260,46 @@ bool GifWriter::save(const std::string &path)
 std::vector<std::uint8_t> GifWriter::fill(int width, int height, std::uint8_t index)
 {
     return std::vector<std::uint8_t>(std::size_t(width) * std::size_t(height), index);
+}
+
+bool writeCommentedGif(const std::string &path, std::int64_t commentBytes)
+{
+    GifWriter writer(4, 4, { Rgb { 0, 0, 0 }, Rgb { 255, 0, 0 } });
+    GifImage image;
+    image.width = image.height = 4;
+    image.indices = GifWriter::fill(4, 4, 1);
+    writer.addImage(image);
+    const std::vector<std::uint8_t> &gif = writer.finish();
+    // The header, the screen and its two colours, then the comment.
+    const std::size_t at = 6 + 7 + 6;
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    bool written = std::fwrite(gif.data(), 1, at, file) == at && std::fputs("\x21\xfe", file) >= 0;
+    unsigned char block[256];
+    block[0] = 255;
+    std::memset(block + 1, 'c', 255);
+    for (std::int64_t left = commentBytes; written && left > 0; left -= 255)
+        written = std::fwrite(block, 1, sizeof block, file) == sizeof block;
+    written = written && std::fputc(0, file) == 0
+        && std::fwrite(gif.data() + at, 1, gif.size() - at, file) == gif.size() - at;
+    return std::fclose(file) == 0 && written;
+}
+
+std::int64_t threadBytesRead()
+{
+#ifdef __linux__
+    std::FILE *io = std::fopen("/proc/thread-self/io", "r");
+    if (!io)
+        return -1;
+    long long bytes = -1;
+    if (std::fscanf(io, "rchar: %lld", &bytes) != 1)
+        bytes = -1;
+    std::fclose(io);
+    return bytes;
+#else
+    return -1;
+#endif
 }
 
 } // namespace vimbrel::testing

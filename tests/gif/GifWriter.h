@@ -85,4 +85,12 @@ private:
     bool m_ok = true;
 };
 
+// A 4x4 red GIF whose one image follows a comment of `commentBytes` bytes,
+// written straight to `path`.
+bool writeCommentedGif(const std::string &path, std::int64_t commentBytes);
+
+// Bytes the calling thread has read from files so far; -1 where the system
+// does not tell (Linux alone does, per thread).
+std::int64_t threadBytesRead();
+
 } // namespace vimbrel::testing

@@ -180,6 +180,9 @@ void FrameScheduleTest::start(bool paintsAhead, int loops, int delay)
         m_schedule->load(QFile::encodeName(path).toStdString()), vimbrel::GifDecoder::Status::Ok);
     m_schedule->setShown(true);
     m_schedule->setPresenter(m_presenter);
+    // The first frame, decoded aside, is shown once ready: the hand clock
+    // has not moved meanwhile.
+    QTRY_VERIFY(m_schedule->player().framesShown() > 0);
 }
 
 bool FrameScheduleTest::runUntil(TimePoint end)
@@ -207,9 +210,15 @@ void FrameScheduleTest::showsEachFrameAtItsDueTime()
     QVERIFY(runUntil(loaded + 1s + Delay));
 
     QCOMPARE(m_presenter->calls.first().kind, Call::RepaintAll);
-    const QList<Call> presents = m_presenter->presentsBetween(loaded, loaded + 1s);
+    QList<Call> presents = m_presenter->presentsBetween(loaded, loaded + 1s);
+    QCOMPARE(presents.first().at, loaded);
+    QCOMPARE(presents.first().frame, 0);
+    presents.removeFirst();
     QCOMPARE(presents.size(), 50);
     int painted = 0;
+    while (m_presenter->calls[painted].kind != Call::Present)
+        ++painted;
+    ++painted;
     for (int k = 0; k < presents.size(); ++k) {
         // Frame k + 1 on show at exactly its due time, in order, looping.
         QCOMPARE(presents[k].at, loaded + (k + 1) * Delay);
@@ -400,15 +409,19 @@ void FrameScheduleTest::endedGifPlaysAgainFromItsStart()
 
     m_clock->pass(1s);
     const TimePoint again = m_clock->now();
+    const qsizetype before = m_presenter->calls.size();
     m_schedule->setPaused(false);
     QVERIFY(!m_schedule->hasEnded());
     QCOMPARE(m_schedule->player().frameIndex(), 0);
-    QCOMPARE(m_presenter->calls.last().kind, Call::RepaintAll);
+    QCOMPARE(m_presenter->calls.value(before).kind, Call::RepaintAll);
     QVERIFY(runUntil(again + 3 * Delay));
+    // The first frame once decoded aside, at once on this clock, then the beat.
     const QList<Call> presents = m_presenter->presentsBetween(again, again + 2 * Delay);
-    QCOMPARE(presents.size(), 2);
-    QCOMPARE(presents.first().at, again + Delay);
-    QCOMPARE(presents.first().frame, 1);
+    QCOMPARE(presents.size(), 3);
+    QCOMPARE(presents[0].at, again);
+    QCOMPARE(presents[0].frame, 0);
+    QCOMPARE(presents[1].at, again + Delay);
+    QCOMPARE(presents[1].frame, 1);
 }
 
 QTEST_MAIN(FrameScheduleTest)

@@ -148,6 +148,18 @@ public:
         return m_called.wait_for(lock, 10s, [&] { return m_calls > calls; });
     }
 
+    // Loads, and shows the first frame once the decoding thread has it.
+    Status load(const std::string &path)
+    {
+        const Status status = m_player.load(path);
+        for (GifRect changed; status == Status::Ok;) {
+            const int before = calls();
+            if (m_player.takeFirst(&changed) || !waitAfter(before))
+                break;
+        }
+        return status;
+    }
+
     // Shows the next frame and gives the area it changed; nothing when the
     // animation is over.
     std::optional<GifRect> next()
@@ -234,6 +246,7 @@ private slots:
     void keysInARowAreFoldedNotLost();
     void countIsNeverBelowTheFrameShown();
     void countFollowsAFileGrownInPlace();
+    void firstFrameComesFromTheDecodingThread();
 
 private:
     // Plays `played` frames of a layered GIF read from the file, looping.
@@ -247,7 +260,7 @@ void GifPlayerTest::playStreamed(GifPlayer &player, Driver &driver, int frames, 
 {
     writeLayeredGif(m_path, frames, 0);
     player.setLoopCacheBudget(0);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     QCOMPARE(driver.playToEnd(played), played);
 }
 
@@ -263,7 +276,7 @@ void GifPlayerTest::framesComeInOrderWithTheirDelays()
     writeGif(m_path, { 2, 3, 4 }, "NETSCAPE2.0", 0);
     GifPlayer player;
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     QCOMPARE(player.delayMs(), 20);
     QCOMPARE(player.pixels()[0], Colours[1]);
 
@@ -305,7 +318,7 @@ void GifPlayerTest::loopCounts()
 
     GifPlayer player;
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     const int limit = 40;
     const int shown = 1 + driver.playToEnd(limit);
     if (framesShown == 0) {
@@ -328,7 +341,7 @@ void GifPlayerTest::stillImageStopsAtOnce()
     writeGif(m_path, { 0 }, "NETSCAPE2.0", 0);
     GifPlayer player;
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     QVERIFY(!driver.next());
     QVERIFY(!player.isAnimating());
     QCOMPARE(player.pixels()[0], Colours[1]);
@@ -355,7 +368,7 @@ void GifPlayerTest::imageOffTheScreenStillTakesItsTurn()
 
     GifPlayer player;
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     const auto away = driver.next();
     QVERIFY(away);
     QVERIFY(away->isEmpty());
@@ -371,7 +384,7 @@ void GifPlayerTest::renamedThenDeletedFileKeepsPlaying()
     writeGif(m_path, { 2, 2, 2 }, "NETSCAPE2.0", 0);
     GifPlayer player;
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     QVERIFY(driver.next());
 
     const QString renamed = m_dir.filePath(QStringLiteral("renamed.gif"));
@@ -429,7 +442,7 @@ void GifPlayerTest::stepsBackToTheFramesPlayedForward()
     if (!cached)
         player.setLoopCacheBudget(0);
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     player.keepMarks();
     driver.playToEnd(played);
     const int from = player.frameIndex();
@@ -570,7 +583,7 @@ void GifPlayerTest::countIsNeverBelowTheFrameShown()
 
     GifPlayer player;
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     QCOMPARE(player.frameCount(), 0);
     QCOMPARE(driver.count(), 5);
 
@@ -599,7 +612,7 @@ void GifPlayerTest::countFollowsAFileGrownInPlace()
     GifPlayer player;
     player.setLoopCacheBudget(0);
     Driver driver(player);
-    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
     while (player.frameCount() == 0)
         QVERIFY(driver.next());
     QCOMPARE(player.frameCount(), 5);
@@ -623,6 +636,45 @@ void GifPlayerTest::countFollowsAFileGrownInPlace()
     }
     QCOMPARE(highest, 12);
     QCOMPARE(player.frameCount(), 12);
+}
+
+// Load reads the header alone: the size is known, the frame transparent,
+// until the decoding thread has the first image, past a long comment. Keys
+// pressed meanwhile go from the first frame, once it is shown.
+void GifPlayerTest::firstFrameComesFromTheDecodingThread()
+{
+    QVERIFY(vimbrel::testing::writeCommentedGif(native(m_path), std::int64_t(4) << 20));
+    GifPlayer player;
+    Driver driver(player);
+    QCOMPARE(player.load(native(m_path)), Status::Ok);
+    QCOMPARE(player.width(), 4);
+    QCOMPARE(player.height(), 4);
+    GifRect changed;
+    QVERIFY(!player.takeNext(&changed));
+    QVERIFY(!player.takeSteps(&changed));
+    // Until it is taken, whether the thread has it or not.
+    QCOMPARE(player.framesShown(), 0);
+    QCOMPARE(player.pixels()[0], 0u);
+    player.requestStep(1);
+    QVERIFY(player.stepsPending());
+
+    for (;;) {
+        const int before = driver.calls();
+        if (player.takeFirst(&changed))
+            break;
+        QVERIFY(driver.waitAfter(before));
+    }
+    QCOMPARE(changed, (GifRect { 0, 0, 4, 4 }));
+    QCOMPARE(player.framesShown(), 1);
+    QCOMPARE(player.frameIndex(), 0);
+    QCOMPARE(player.pixels()[15], Colours[1]);
+    QVERIFY(player.takeFirst(&changed));
+    QVERIFY(changed.isEmpty());
+    // One image, no loop: the step forward has nowhere to go.
+    driver.settle();
+    QCOMPARE(player.frameIndex(), 0);
+    QCOMPARE(player.framesShown(), 1);
+    QVERIFY(!player.stepsPending());
 }
 
 void GifPlayerTest::loadReplacesAndRefusalLeavesNothing()

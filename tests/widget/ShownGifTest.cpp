@@ -135,7 +135,8 @@ void ShownGifTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QCOMPARE(m_form->gifPath(), QDir::toNativeSeparators(shownPath()));
     QVERIFY(m_form->gifReadable());
-    QCOMPARE(viewPixel(), qRgb(255, 0, 0));
+    // The first frame is decoded aside, and shown once ready.
+    QTRY_COMPARE(viewPixel(), qRgb(255, 0, 0));
     m_controller->selections = 0;
 }
 

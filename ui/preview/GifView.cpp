@@ -215,7 +215,8 @@ int GifView::frameDelayMs() const
 
 void GifView::tellFrameInfo()
 {
-    const bool told = m_readable && (m_schedule->isPaused() || m_schedule->speed() != 1.0);
+    // Nothing to tell of a frame not decoded yet: told once it is shown.
+    const bool told = hasFrame() && (m_schedule->isPaused() || m_schedule->speed() != 1.0);
     const QString info = told ? TextFormat::frameInfo(frameNumber(), frameCount(), frameDelayMs(),
                              m_schedule->speed(), m_schedule->isPaused())
                               : QString();
@@ -236,6 +237,11 @@ void GifView::prepare(const QStringList &paths)
 bool GifView::isReadable() const
 {
     return m_readable;
+}
+
+bool GifView::hasFrame() const
+{
+    return m_readable && m_schedule->player().framesShown() > 0;
 }
 
 double GifView::widthTwips() const

@@ -31,6 +31,9 @@ public:
     // Loads the GIF and starts the animation; an empty path shows nothing.
     void setPath(const QString &path);
     bool isReadable() const;
+    // The first frame is on show: it is decoded aside after the GIF's header
+    // gave the size, and the view stays empty until then.
+    bool hasFrame() const;
     // GIFs likely to be shown next: their first frames are made ready aside.
     void prepare(const QStringList &paths);
 
