@@ -17,90 +17,141 @@ namespace {
     // colours than a byte numbers. Blocks are this long at most.
     constexpr std::size_t MarkBlockBytes = std::size_t(1) << 18;
 
-    // Numbers the colours of `pixels`; false past 256 of them.
-    bool numberColours(const std::uint32_t *pixels, std::size_t count,
-        std::vector<std::uint32_t> &colours, std::vector<std::uint16_t> &slots)
+    // Entries written into blocks of at most MarkBlockBytes, each reserved
+    // once, as long as what is left may need.
+    class MarkWriter
+    {
+    public:
+        MarkWriter(GifDecoder::Mark &mark, std::size_t entryBytes)
+            : m_mark(mark)
+            , m_entryBytes(entryBytes)
+        {
+        }
+        ~MarkWriter() { finish(); }
+        std::uint8_t *entry(std::size_t pixelsLeft)
+        {
+            if (m_at == m_end) {
+                finish();
+                const std::size_t size
+                    = std::min(MarkBlockBytes / m_entryBytes, pixelsLeft) * m_entryBytes;
+                m_block = &m_mark.blocks.emplace_back(size);
+                m_at = m_block->data();
+                m_end = m_at + size;
+            }
+            std::uint8_t *entry = m_at;
+            m_at += m_entryBytes;
+            return entry;
+        }
+        void finish()
+        {
+            if (m_block) {
+                m_block->resize(std::size_t(m_at - m_block->data()));
+                m_block = nullptr;
+                m_at = m_end = nullptr;
+            }
+        }
+
+    private:
+        GifDecoder::Mark &m_mark;
+        std::size_t m_entryBytes;
+        std::vector<std::uint8_t> *m_block = nullptr;
+        std::uint8_t *m_at = nullptr;
+        std::uint8_t *m_end = nullptr;
+    };
+
+    std::size_t runAt(const std::uint32_t *pixels, std::size_t count, std::size_t i)
+    {
+        const std::size_t limit = std::min(count, i + 255);
+        std::size_t end = i + 1;
+        while (end < limit && pixels[end] == pixels[i])
+            ++end;
+        return end - i;
+    }
+
+    // Runs with colour numbers; false past 256 colours.
+    bool compactNumbered(const std::uint32_t *pixels, std::size_t count, GifDecoder::Mark &mark)
     {
         // Open addressing, 1024 slots for 256 colours at most; 0 is empty.
-        slots.assign(1024, 0);
-        std::uint32_t last = 0;
-        bool any = false;
-        for (std::size_t i = 0; i < count; ++i) {
+        std::uint16_t slots[1024] = {};
+        MarkWriter writer(mark, 2);
+        // The colours of the last two runs, often met again next.
+        std::uint32_t recent[2] = { 0, 0 };
+        std::uint8_t recentNumbers[2] = { 0, 0 };
+        bool any[2] = { false, false };
+        for (std::size_t i = 0; i < count;) {
             const std::uint32_t pixel = pixels[i];
-            if (any && pixel == last)
-                continue;
-            any = true;
-            last = pixel;
-            std::size_t slot = (pixel * 2654435761u) >> 22;
-            for (;;) {
-                const std::uint16_t entry = slots[slot];
-                if (entry == 0) {
-                    if (colours.size() == 256)
-                        return false;
-                    colours.push_back(pixel);
-                    slots[slot] = std::uint16_t(colours.size());
-                    break;
+            const std::size_t run = runAt(pixels, count, i);
+            std::uint8_t number;
+            if (any[0] && recent[0] == pixel) {
+                number = recentNumbers[0]; // after a run of 255
+            } else if (any[1] && recent[1] == pixel) {
+                number = recentNumbers[1];
+            } else {
+                std::size_t slot = (pixel * 2654435761u) >> 22;
+                for (;;) {
+                    const std::uint16_t entry = slots[slot];
+                    if (entry == 0) {
+                        if (mark.colours.size() == 256)
+                            return false;
+                        mark.colours.push_back(pixel);
+                        slots[slot] = std::uint16_t(mark.colours.size());
+                        number = std::uint8_t(mark.colours.size() - 1);
+                        break;
+                    }
+                    if (mark.colours[entry - 1u] == pixel) {
+                        number = std::uint8_t(entry - 1u);
+                        break;
+                    }
+                    slot = (slot + 1) & 1023;
                 }
-                if (colours[entry - 1u] == pixel)
-                    break;
-                slot = (slot + 1) & 1023;
             }
+            recent[1] = recent[0];
+            recentNumbers[1] = recentNumbers[0];
+            any[1] = any[0];
+            recent[0] = pixel;
+            recentNumbers[0] = number;
+            any[0] = true;
+            std::uint8_t *entry = writer.entry(count - i);
+            entry[0] = std::uint8_t(run);
+            entry[1] = number;
+            i += run;
         }
         return true;
     }
 
-    std::uint8_t colourNumber(std::uint32_t pixel, const std::vector<std::uint32_t> &colours,
-        const std::vector<std::uint16_t> &slots)
-    {
-        std::size_t slot = (pixel * 2654435761u) >> 22;
-        while (colours[slots[slot] - 1u] != pixel)
-            slot = (slot + 1) & 1023;
-        return std::uint8_t(slots[slot] - 1u);
-    }
-
     void compact(const std::uint32_t *pixels, std::size_t count, GifDecoder::Mark &mark)
     {
-        std::vector<std::uint16_t> slots;
         mark.colours.clear();
-        if (!numberColours(pixels, count, mark.colours, slots))
-            mark.colours.clear();
-        const bool numbered = !mark.colours.empty();
-        const std::size_t entryBytes = numbered ? 2 : 5;
         mark.blocks.clear();
         mark.plain = false;
-        std::size_t written = 0;
-        std::vector<std::uint8_t> *block = nullptr;
-        for (std::size_t i = 0; i < count;) {
-            const std::uint32_t pixel = pixels[i];
-            std::size_t run = 1;
-            while (run < 255 && i + run < count && pixels[i + run] == pixel)
-                ++run;
-            i += run;
-            if (!block || block->size() + entryBytes > MarkBlockBytes) {
-                block = &mark.blocks.emplace_back();
-                block->reserve(std::min(MarkBlockBytes, (count - i + run) * entryBytes));
+        if (compactNumbered(pixels, count, mark))
+            return;
+        mark.colours.clear();
+        mark.blocks.clear();
+        {
+            MarkWriter writer(mark, 5);
+            std::size_t written = 0;
+            for (std::size_t i = 0; i < count;) {
+                const std::size_t run = runAt(pixels, count, i);
+                written += 5;
+                if (written > count * sizeof(std::uint32_t))
+                    break;
+                std::uint8_t *entry = writer.entry(count - i);
+                entry[0] = std::uint8_t(run);
+                std::memcpy(entry + 1, pixels + i, 4);
+                i += run;
             }
-            written += entryBytes;
-            if (!numbered && written > count * sizeof(std::uint32_t)) {
-                // Runs too short to pay: the pixels as they are.
-                mark.blocks.clear();
-                mark.plain = true;
-                for (std::size_t at = 0; at < count;) {
-                    const std::size_t n = std::min(count - at, MarkBlockBytes / 4);
-                    std::vector<std::uint8_t> &copy = mark.blocks.emplace_back(n * 4);
-                    std::memcpy(copy.data(), pixels + at, n * 4);
-                    at += n;
-                }
+            if (written <= count * sizeof(std::uint32_t))
                 return;
-            }
-            block->push_back(std::uint8_t(run));
-            if (numbered) {
-                block->push_back(colourNumber(pixel, mark.colours, slots));
-            } else {
-                std::uint8_t bytes[4];
-                std::memcpy(bytes, &pixel, 4);
-                block->insert(block->end(), bytes, bytes + 4);
-            }
+        }
+        // Runs too short to pay: the pixels as they are.
+        mark.blocks.clear();
+        mark.plain = true;
+        for (std::size_t at = 0; at < count;) {
+            const std::size_t n = std::min(count - at, MarkBlockBytes / 4);
+            std::vector<std::uint8_t> &copy = mark.blocks.emplace_back(n * 4);
+            std::memcpy(copy.data(), pixels + at, n * 4);
+            at += n;
         }
     }
 
