@@ -48,9 +48,15 @@ class WaylandSession(Session):
         if shutil.which("weston") is None:
             fail("weston is not installed (scripts/install-deps.sh --test installs it)")
         env = self.environment()
+        # weston takes the pointer from the moment it enters its output
+        # window; a pointer already inside when the window maps may never be
+        # seen, and weston keeps it at (0, 0), where its panel launches a
+        # terminal on each click. The output leaves a margin at the right and
+        # bottom for the pointer to wait in, and the first click comes in.
+        self.xdotool("mousemove", "--sync", 1020, 764)
         weston = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", "--use-pixman", "--socket=" + SOCKET,
-             "--width=1024", "--height=768", "--idle-time=0"],
+             "--width=1012", "--height=756", "--idle-time=0"],
             env=env, stdin=subprocess.DEVNULL, stdout=self._log("weston"),
             stderr=subprocess.STDOUT, preexec_fn=_die_with_parent)
         self.children.append(weston)
@@ -104,10 +110,15 @@ def inner_origin(s):
     """Top left of the main window's inner area on weston's output, from the
     two desktop-blue shadows (the preview's ends 6015 twips from the inner
     area's left, the lists' 3975 twips from its top)."""
+    # weston zooms a new window in and may place it again: the box counts
+    # once two looks in a row agree on it.
+    last = [None]
+
     def found():
         shot = s.grab()
         count, box = shot.find(DESKTOP_BLUE)
-        return box if count > 1000 else None
+        seen, last[0] = last[0], (box if count > 1000 else None)
+        return box if seen is not None and seen == last[0] else None
 
     box = poll("the main window on weston's output", found)
     return box[2] + 1 - round(px(240 + 2520 + 3255)), box[3] + 1 - round(px(300 + 540 + 3135))
