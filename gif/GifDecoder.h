@@ -126,6 +126,9 @@ public:
     std::size_t savedPixels() const { return m_saved.size(); }
     // True while the frames come from the loop cache.
     bool isReplaying() const { return m_replaying; }
+    // The file holds nothing readable past the canvas: no image was read
+    // from it, or the last one was cut short.
+    bool sourceEnded() const { return m_sourceEnded; }
     const GifLoopCache &loopCache() const { return m_cache; }
     // Takes effect at the next open().
     void setLoopCacheBudget(std::size_t bytes) { m_cacheBudget = bytes; }

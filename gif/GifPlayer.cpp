@@ -64,6 +64,7 @@ GifDecoder::Status GifPlayer::afterHeader()
     m_passFrames = 1;
     m_passLength = 0;
     m_passesLeft.reset();
+    m_rewinding = false;
     m_ahead = Ahead::Opening;
     m_thread = std::thread([this] { run(); });
     return status;
@@ -101,6 +102,7 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status)
     m_passFrames = 1;
     m_passLength = 0;
     m_passesLeft.reset();
+    m_rewinding = false;
     m_ahead = Ahead::Decoding;
     m_thread = std::thread([this] { run(); });
     return status;
@@ -215,22 +217,51 @@ void GifPlayer::decodeFirst()
 // publishes its outcome under the lock.
 void GifPlayer::decodeAhead()
 {
-    GifDecoder::Status status = m_decoder->decodeNext();
+    GifDecoder::Status status = GifDecoder::Status::EndOfStream;
     int passLength = 0;
-    if (status == GifDecoder::Status::EndOfStream) {
+    bool rewound = m_rewinding;
+    if (m_rewinding) {
+        status = rewind();
+    } else {
+        status = m_decoder->decodeNext();
+    }
+    if (!rewound && status == GifDecoder::Status::EndOfStream) {
         passLength = m_passFrames;
+        // A pass after the first that ends at once: the file was written
+        // over since the last one (its header there, no image yet).
+        const bool writtenOver = m_passesLeft && m_passFrames <= 1;
         if (!m_passesLeft) {
             const int loops = m_decoder->loopCount();
             m_passesLeft = loops == GifDecoder::NoLoopExtension ? 0 : loops == 0 ? -1 : loops;
         }
         // One frame has nothing to animate: no point reading it again.
-        if (m_passFrames > 1 && *m_passesLeft != 0) {
+        if (!writtenOver && m_passFrames > 1 && *m_passesLeft != 0) {
             if (*m_passesLeft > 0)
                 --*m_passesLeft;
-            status = m_decoder->rewind();
+            rewound = true;
+            status = rewind();
+            m_passFrames = 0;
+        } else if (writtenOver) {
+            rewound = true;
             m_passFrames = 0;
         }
     }
+    if (rewound && status != GifDecoder::Status::Ok) {
+        // Another program is writing the file over in place, and its start is
+        // not yet the GIF on show: the frame on show stays its delay again,
+        // and the start is read anew then, until it is whole. The pass just
+        // read may have been cut by the writing: no count is told from it.
+        // The report of the change loads the file again as a whole.
+        m_rewinding = true;
+        std::deque<GifDecoder::Mark>().swap(m_marks);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_passLength = 0;
+        m_counted = 0;
+        m_aheadChanged = {};
+        m_ahead = Ahead::Ready;
+        return;
+    }
+    m_rewinding = false;
 
     if (status == GifDecoder::Status::Ok) {
         ++m_passFrames;
@@ -266,6 +297,20 @@ void GifPlayer::decodeAhead()
     m_ahead = Ahead::Finished;
 }
 
+// Runs on the decoding thread: the decoder back on the first image, on a
+// canvas the size of the one on show.
+GifDecoder::Status GifPlayer::rewind()
+{
+    const GifDecoder::Status status = m_decoder->rewind();
+    if (status != GifDecoder::Status::Ok)
+        return status;
+    // A start read from a file being written may end inside its first image.
+    const bool whole = m_decoder->isReplaying() || !m_decoder->sourceEnded();
+    return whole && m_decoder->width() == m_width && m_decoder->height() == m_height
+        ? status
+        : GifDecoder::Status::EndOfStream;
+}
+
 // Runs on the decoding thread: brings the decoder to image `target`, opening
 // the file again when the animation was over.
 void GifPlayer::composeBack(int target)
@@ -285,6 +330,7 @@ void GifPlayer::composeBack(int target)
         return;
     }
     m_passFrames = target + 1;
+    m_rewinding = false;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_aheadIndex = target;
     m_aheadDelay = m_decoder->delayMs();

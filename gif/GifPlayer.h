@@ -135,6 +135,7 @@ private:
     void run();
     void decodeFirst();
     void decodeAhead();
+    GifDecoder::Status rewind();
     void composeBack(int target);
     void countFile();
     void stopThread();
@@ -173,6 +174,9 @@ private:
     int m_aheadDelay = 0;
     int m_aheadIndex = 0;
     int m_passFrames = 0;
+    // The file's start is read again at the next frame: it was being written
+    // over at the end of the last pass.
+    bool m_rewinding = false;
     // Further passes after the current one, -1 for ever; unknown until the
     // first pass ends, since the loop extension may come after the first image.
     std::optional<int> m_passesLeft;

@@ -246,6 +246,8 @@ private slots:
     void keysInARowAreFoldedNotLost();
     void countIsNeverBelowTheFrameShown();
     void countFollowsAFileGrownInPlace();
+    void fileWrittenOverInPlaceKeepsPlaying_data();
+    void fileWrittenOverInPlaceKeepsPlaying();
     void firstFrameComesFromTheDecodingThread();
 
 private:
@@ -636,6 +638,83 @@ void GifPlayerTest::countFollowsAFileGrownInPlace()
     }
     QCOMPARE(highest, 12);
     QCOMPARE(player.frameCount(), 12);
+}
+
+void GifPlayerTest::fileWrittenOverInPlaceKeepsPlaying_data()
+{
+    QTest::addColumn<int>("written"); // bytes of the new file there while the pass ends
+
+    QTest::newRow("emptied") << 0;
+    QTest::newRow("header cut") << 8;
+    QTest::newRow("header, no image") << 40;
+    QTest::newRow("first image cut") << 60;
+}
+
+// Another program writes the file on show over in place, as a save does,
+// while the window still shows it (a menu open holds back the report of the
+// change): the frame on show stays while the start is not whole, the
+// animation goes on with what is written once it is, and the label never
+// tells a count at or below the frame shown.
+void GifPlayerTest::fileWrittenOverInPlaceKeepsPlaying()
+{
+#ifdef Q_OS_WIN
+    QSKIP("a GIF this small is read whole at its opening on Windows: a later change is not seen");
+#endif
+    QFETCH(int, written);
+    writeLayeredGif(m_path, 9, 0);
+    const QString other = m_dir.filePath(QStringLiteral("other.gif"));
+    writeLayeredGif(other, 18, 0, true);
+    QFile source(other);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    QVERIFY(bytes.size() > written);
+
+    GifPlayer player;
+    player.setLoopCacheBudget(0);
+    Driver driver(player);
+    QCOMPARE(driver.load(native(m_path)), Status::Ok);
+    QCOMPARE(driver.playToEnd(4), 4);
+
+    QFile file(m_path);
+    QVERIFY(file.open(QIODevice::WriteOnly)); // the same file, emptied
+    QCOMPARE(file.write(bytes.left(written)), qint64(written));
+    QVERIFY(file.flush());
+    const auto countAgrees = [&player] {
+        const int count = player.frameCount();
+        return count == 0 || count > player.frameIndex();
+    };
+    std::vector<std::uint32_t> held;
+    for (int shown = 0; shown < 30; ++shown) {
+        QVERIFY2(driver.next(),
+            qPrintable(QStringLiteral("stopped on %1").arg(player.frameIndex() + 1)));
+        QVERIFY(countAgrees());
+        // What was read ahead is shown first; then the last frame read stays.
+        if (shown == 10)
+            held.assign(player.pixels(), player.pixels() + 64);
+        if (shown > 10)
+            QVERIFY(std::equal(held.begin(), held.end(), player.pixels()));
+    }
+    QCOMPARE(player.frameIndex(), 8);
+
+    QCOMPARE(file.write(bytes.mid(written)), qint64(bytes.size() - written));
+    file.close();
+    const std::vector<std::vector<std::uint32_t>> frames = forwardFrames(other);
+    int highest = 0;
+    bool matched = true;
+    for (int shown = 0; shown < 60; ++shown) {
+        QVERIFY(driver.next());
+        QVERIFY2(countAgrees(),
+            qPrintable(
+                QStringLiteral("%1/%2").arg(player.frameIndex() + 1).arg(player.frameCount())));
+        if (highest > 0 || player.frameIndex() == 0)
+            matched = matched
+                && std::equal(frames[std::size_t(player.frameIndex())].begin(),
+                    frames[std::size_t(player.frameIndex())].end(), player.pixels());
+        highest = std::max(highest, player.frameIndex() + 1);
+    }
+    QCOMPARE(highest, 18);
+    QVERIFY(matched);
+    QCOMPARE(player.frameCount(), 18);
 }
 
 // Load reads the header alone: the size is known, the frame transparent,
