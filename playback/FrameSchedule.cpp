@@ -173,13 +173,7 @@ void FrameSchedule::takeSteps()
     vimbrel::GifRect changed;
     if (!m_player->takeSteps(&changed))
         return;
-    // The frame stepped to stays its whole delay from now.
-    const auto delay = std::chrono::milliseconds(m_player->delayMs());
-    m_heldLeft = delay;
-    if (!m_held)
-        m_due = animationTime(m_clock->now()) + delay;
-    m_presenter->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height));
-    present();
+    showForItsWholeDelay(changed);
 }
 
 bool FrameSchedule::takeFirst()
@@ -189,14 +183,20 @@ bool FrameSchedule::takeFirst()
         return false;
     if (changed.isEmpty())
         return true;
-    // Shown now, for its whole delay, whenever it came.
+    showForItsWholeDelay(changed);
+    return true;
+}
+
+// A frame stepped to, or the first one, stays its whole delay from the moment
+// it is shown, however long it took to come.
+void FrameSchedule::showForItsWholeDelay(const vimbrel::GifRect &changed)
+{
     const auto delay = std::chrono::milliseconds(m_player->delayMs());
     m_heldLeft = delay;
     if (!m_held)
         m_due = animationTime(m_clock->now()) + delay;
     m_presenter->paintAhead(QRect(changed.x, changed.y, changed.width, changed.height));
     present();
-    return true;
 }
 
 void FrameSchedule::answered()

@@ -127,6 +127,7 @@ private:
     void updateHold();
     // False while the first frame is decoded.
     bool takeFirst();
+    void showForItsWholeDelay(const vimbrel::GifRect &changed);
     void takeSteps();
     void answered();
     void present();

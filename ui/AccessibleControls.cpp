@@ -86,32 +86,50 @@ namespace {
         }
     };
 
+    // An object with no widget of its own, under the widget that holds it: an
+    // entry of a list, a piece of news.
+    class LeafInterface : public QAccessibleInterface
+    {
+    public:
+        explicit LeafInterface(QWidget *holder)
+            : m_holder(holder)
+        {
+        }
+
+        bool isValid() const override { return !m_holder.isNull(); }
+        QObject *object() const override { return nullptr; }
+        QWindow *window() const override
+        {
+            return m_holder ? m_holder->window()->windowHandle() : nullptr;
+        }
+        QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+        QAccessibleInterface *parent() const override
+        {
+            return QAccessible::queryAccessibleInterface(m_holder.data());
+        }
+        QAccessibleInterface *child(int) const override { return nullptr; }
+        int childCount() const override { return 0; }
+        int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+        void setText(QAccessible::Text, const QString &) override { }
+
+    private:
+        QPointer<QWidget> m_holder;
+    };
+
     // An entry of a list. Qt's own says its entry has the focus whenever it
     // is the list's current one, so that a reader looking for the focus at
     // start finds it in a list that has not got it.
-    class EntryInterface : public QAccessibleInterface
+    class EntryInterface : public LeafInterface
     {
     public:
         EntryInterface(QAbstractItemView *view, const QModelIndex &index)
-            : m_view(view)
+            : LeafInterface(view)
+            , m_view(view)
             , m_index(index)
         {
         }
 
         bool isValid() const override { return m_view && m_index.isValid(); }
-        QObject *object() const override { return nullptr; }
-        QWindow *window() const override
-        {
-            return m_view ? m_view->window()->windowHandle() : nullptr;
-        }
-        QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-        QAccessibleInterface *parent() const override
-        {
-            return QAccessible::queryAccessibleInterface(m_view.data());
-        }
-        QAccessibleInterface *child(int) const override { return nullptr; }
-        int childCount() const override { return 0; }
-        int indexOfChild(const QAccessibleInterface *) const override { return -1; }
 
         QString text(QAccessible::Text kind) const override
         {
@@ -130,7 +148,6 @@ namespace {
                 return QString();
             }
         }
-        void setText(QAccessible::Text, const QString &) override { }
 
         QRect rect() const override
         {
@@ -434,38 +451,25 @@ namespace {
     // shown anew with each piece of news. Qt 6.4 hands AT-SPI readers a
     // changed name or description as the object itself rather than its text,
     // so Orca cannot say those changes.
-    class NewsInterface : public QAccessibleInterface
+    class NewsInterface : public LeafInterface
     {
     public:
         explicit NewsInterface(QWidget *window)
-            : m_window(window)
+            : LeafInterface(window)
         {
         }
 
         void setNews(const QString &news) { m_news = news; }
 
-        bool isValid() const override { return !m_window.isNull(); }
-        QObject *object() const override { return nullptr; }
-        QWindow *window() const override { return m_window ? m_window->windowHandle() : nullptr; }
-        QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-        QAccessibleInterface *parent() const override
-        {
-            return QAccessible::queryAccessibleInterface(m_window.data());
-        }
-        QAccessibleInterface *child(int) const override { return nullptr; }
-        int childCount() const override { return 0; }
-        int indexOfChild(const QAccessibleInterface *) const override { return -1; }
         QString text(QAccessible::Text kind) const override
         {
             return kind == QAccessible::Name ? m_news : QString();
         }
-        void setText(QAccessible::Text, const QString &) override { }
         QRect rect() const override { return QRect(); }
         QAccessible::Role role() const override { return QAccessible::Notification; }
         QAccessible::State state() const override { return QAccessible::State(); }
 
     private:
-        QPointer<QWidget> m_window;
         QString m_news;
     };
 

@@ -138,12 +138,7 @@ void FolderWatcher::watch(const QStringList &folders)
         m_poll.stop();
         return;
     }
-    // Looked at again only for other folders: the look that found the change
-    // this follows is older than the read, so a later change is still new.
-    if (!m_poll.isActive() || m_shown != shownBefore)
-        m_lastLook = lookAtShown();
-    if (!m_poll.isActive())
-        m_poll.start();
+    keepLooking(shownBefore);
     if (!m_pollingSaid) {
         m_pollingSaid = true;
         qWarning("vimbrel : le système ne suit plus de nouveaux dossiers (limite de surveillance "
@@ -159,6 +154,13 @@ void FolderWatcher::lookInTurns(const QStringList &shownBefore)
         m_poll.stop();
         return;
     }
+    keepLooking(shownBefore);
+}
+
+void FolderWatcher::keepLooking(const QStringList &shownBefore)
+{
+    // Looked at again only for other folders: the look that found the change
+    // this follows is older than the read, so a later change is still new.
     if (!m_poll.isActive() || m_shown != shownBefore)
         m_lastLook = lookAtShown();
     if (!m_poll.isActive())

@@ -66,6 +66,7 @@ private:
     void poll();
     // Following by looks alone: from now on the shown folders and the file.
     void lookInTurns(const QStringList &shownBefore);
+    void keepLooking(const QStringList &shownBefore);
     // What a look at the shown folders finds, to be told apart from the last.
     QStringList lookAtShown() const;
     // What the file's entry says now, to be told apart from an earlier look.
