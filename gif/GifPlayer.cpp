@@ -60,13 +60,7 @@ GifDecoder::Status GifPlayer::afterHeader()
     m_frameIndex = 0;
     m_delayMs = 0;
     m_loopCount = GifDecoder::NoLoopExtension;
-
-    m_passFrames = 1;
-    m_passLength = 0;
-    m_passesLeft.reset();
-    m_rewinding = false;
-    m_ahead = Ahead::Opening;
-    m_thread = std::thread([this] { run(); });
+    startDecoding(Ahead::Opening);
     return status;
 }
 
@@ -98,14 +92,20 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status)
     m_frameIndex = 0;
     m_delayMs = m_decoder->delayMs();
     m_loopCount = m_decoder->loopCount();
+    startDecoding(Ahead::Decoding);
+    return status;
+}
 
+// A new pass starts on the decoding thread, from the first image whether it
+// is still to decode or already on show.
+void GifPlayer::startDecoding(Ahead first)
+{
     m_passFrames = 1;
     m_passLength = 0;
     m_passesLeft.reset();
     m_rewinding = false;
-    m_ahead = Ahead::Decoding;
+    m_ahead = first;
     m_thread = std::thread([this] { run(); });
-    return status;
 }
 
 void GifPlayer::unload()

@@ -132,6 +132,7 @@ private:
 
     GifDecoder::Status afterOpen(GifDecoder::Status status);
     GifDecoder::Status afterHeader();
+    void startDecoding(Ahead first);
     void run();
     void decodeFirst();
     void decodeAhead();
