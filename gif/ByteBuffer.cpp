@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -98,6 +99,13 @@ void ByteBuffer::release()
     m_data = nullptr;
     m_size = 0;
     m_mapped = 0;
+}
+
+void ByteBuffer::swap(ByteBuffer &other) noexcept
+{
+    std::swap(m_data, other.m_data);
+    std::swap(m_size, other.m_size);
+    std::swap(m_mapped, other.m_mapped);
 }
 
 bool PixelBuffer::reset(std::size_t count)

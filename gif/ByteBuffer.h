@@ -23,6 +23,7 @@ public:
     // false when out of memory.
     bool reset(std::size_t size);
     void release();
+    void swap(ByteBuffer &other) noexcept;
 
     std::uint8_t *data() { return m_data; }
     const std::uint8_t *data() const { return m_data; }
@@ -46,6 +47,7 @@ public:
     bool reset(std::size_t count);
     void clear();
     void release();
+    void swap(PixelBuffer &other) noexcept { m_bytes.swap(other.m_bytes); }
 
     std::uint32_t *data() { return reinterpret_cast<std::uint32_t *>(m_bytes.data()); }
     const std::uint32_t *data() const

@@ -306,6 +306,7 @@ void GifDecoder::close()
     }
     m_source.close();
     m_width = m_height = 0;
+    forgetHandedOver();
     // Swapped out, not cleared: a closed decoder holds no canvas memory.
     m_canvas.release();
     std::vector<std::uint32_t>().swap(m_saved);
@@ -342,6 +343,8 @@ bool GifDecoder::isOpen() const
 
 GifDecoder::Status GifDecoder::rewind()
 {
+    // The pass starts on a cleared canvas: the one handed over is not wanted back.
+    forgetHandedOver();
     if (m_cache.isComplete()) {
         m_canvas.clear();
         m_lastDisposal = Disposal::Keep;
@@ -391,7 +394,7 @@ bool GifDecoder::setMark(Mark &mark) const
         return true;
     }
     try {
-        compact(m_canvas.data(), m_canvas.size(), mark);
+        compact(pixels(), m_canvas.size(), mark);
         mark.saved = m_lastDisposal == Disposal::Previous ? m_saved : std::vector<std::uint32_t>();
     } catch (const std::bad_alloc &) {
         std::vector<std::vector<std::uint8_t>>().swap(mark.blocks);
@@ -408,6 +411,8 @@ GifDecoder::Status GifDecoder::goTo(const Mark *mark)
 {
     if (!m_gif || (mark && (mark->frameIndex < 0 || mark->pixels != m_canvas.size())))
         return Status::EndOfStream;
+    // The canvas is made whole again from the mark (or its image read again).
+    forgetHandedOver();
     // A mark read again stands before its image.
     const int frameIndex = mark ? mark->frameIndex - (mark->reread ? 1 : 0) : -1;
     if (m_cache.isComplete()) {
@@ -476,6 +481,7 @@ GifDecoder::Status GifDecoder::startHeader()
     m_firstRecordAt = m_bytesRead;
     m_width = m_gif->SWidth;
     m_height = m_gif->SHeight;
+    forgetHandedOver();
     if (!m_canvas.reset(std::size_t(area)))
         return Status::CanvasTooLarge;
     return Status::Ok;
@@ -528,6 +534,7 @@ GifDecoder::Status GifDecoder::replayNext()
         && image.rowCount == std::size_t(m_height);
     for (std::size_t i = image.firstRow; m_lastCovers && i < image.firstRow + image.rowCount; ++i)
         m_lastCovers = m_cache.row(i).count == m_width;
+    takeCanvasBack(m_lastCovers);
     if (image.disposal == Disposal::Previous && !image.area.isEmpty())
         saveForPrevious(image.area);
     for (std::size_t i = image.firstRow; i < image.firstRow + image.rowCount; ++i) {
@@ -625,6 +632,10 @@ GifDecoder::Status GifDecoder::readImage()
                 | std::uint32_t(c.Blue);
         }
     }
+    const bool covers = drawn && transparent < 0 && disposal != Disposal::Previous
+        && read == DataRead::Complete && visible == GifRect { 0, 0, m_width, m_height }
+        && m_lzw.decodedCount() >= m_lzw.pixelCount();
+    takeCanvasBack(covers);
     // Saved even for an image that draws nothing: its disposal still restores.
     if (disposal == Disposal::Previous && !visible.isEmpty())
         saveForPrevious(visible);
@@ -635,9 +646,7 @@ GifDecoder::Status GifDecoder::readImage()
         m_sourceEnded = true;
 
     endImage(disposal, visible, delayMs);
-    m_lastCovers = drawn && transparent < 0 && disposal != Disposal::Previous
-        && read == DataRead::Complete && visible == GifRect { 0, 0, m_width, m_height }
-        && m_lzw.decodedCount() >= m_lzw.pixelCount();
+    m_lastCovers = covers;
     // An animation that plays once is never composed again; otherwise keep
     // recording while the whole pass promises to fit.
     if (m_frameIndex == 0 && !m_loopSeen)
@@ -767,21 +776,62 @@ bool GifDecoder::readExtension()
 
 void GifDecoder::disposePrevious()
 {
-    const GifRect &area = m_lastArea;
-    if (area.isEmpty() || m_lastDisposal == Disposal::Keep) {
-        m_lastDisposal = Disposal::Keep;
+    const GifRect area = m_lastArea;
+    const Disposal disposal = m_lastDisposal;
+    m_lastDisposal = Disposal::Keep;
+    if (area.isEmpty() || disposal == Disposal::Keep)
+        return;
+    m_changed = m_changed.united(area);
+    // Done once the canvas handed over is back, if the next image needs it.
+    if (m_handedOver) {
+        m_waitingDisposal = disposal;
+        m_waitingArea = area;
         return;
     }
+    dispose(disposal, area);
+}
+
+void GifDecoder::dispose(Disposal disposal, const GifRect &area)
+{
     for (int y = 0; y < area.height; ++y) {
         std::uint32_t *row = m_canvas.data() + std::size_t(area.y + y) * m_width + area.x;
-        if (m_lastDisposal == Disposal::Background)
+        if (disposal == Disposal::Background)
             std::fill(row, row + area.width, 0u);
         else
             std::memcpy(row, m_saved.data() + std::size_t(y) * area.width,
                 std::size_t(area.width) * sizeof(std::uint32_t));
     }
-    m_changed = m_changed.united(area);
-    m_lastDisposal = Disposal::Keep;
+}
+
+bool GifDecoder::exchangeCanvas(PixelBuffer &other)
+{
+    if (other.size() != m_canvas.size() || m_canvas.empty())
+        return false;
+    // Handed over twice: the earlier one comes back first, as a copy.
+    takeCanvasBack(false);
+    m_canvas.swap(other);
+    m_handedOver = other.data();
+    return true;
+}
+
+void GifDecoder::takeCanvasBack(bool covered)
+{
+    if (!m_handedOver)
+        return;
+    // Every pixel is drawn again: neither the canvas nor its disposal matter.
+    if (!covered) {
+        std::memcpy(m_canvas.data(), m_handedOver, m_canvas.size() * sizeof(std::uint32_t));
+        if (m_waitingDisposal != Disposal::Keep)
+            dispose(m_waitingDisposal, m_waitingArea);
+    }
+    forgetHandedOver();
+}
+
+void GifDecoder::forgetHandedOver()
+{
+    m_handedOver = nullptr;
+    m_waitingDisposal = Disposal::Keep;
+    m_waitingArea = {};
 }
 
 bool GifDecoder::cancelled() const

@@ -145,7 +145,14 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     // Null when nothing is open.
-    const std::uint32_t *pixels() const { return m_canvas.data(); }
+    const std::uint32_t *pixels() const { return m_handedOver ? m_handedOver : m_canvas.data(); }
+    // Gives the canvas to `other`, a buffer of its size, and takes `other`'s
+    // memory in exchange, instead of a copy; false, and nothing done, when
+    // the sizes differ. The canvas then stands in `other`, which must hold
+    // still until the next decodeNext(), goTo(), rewind() or close() is
+    // over: pixels() reads it there, and the next image copies it back only
+    // when it does not cover the whole canvas, opaque.
+    bool exchangeCanvas(PixelBuffer &other);
     // Index of the last decoded image within the current pass.
     int frameIndex() const { return m_frameIndex; }
     // Delay of the last decoded image in milliseconds, short delays raised.
@@ -189,6 +196,11 @@ private:
     void composeImage(const GifRect &image, const GifRect &visible, bool interlaced,
         const std::uint32_t *palette, int transparent);
     void disposePrevious();
+    void dispose(Disposal disposal, const GifRect &area);
+    // Before an image is composed: the canvas handed over comes back, with
+    // the disposal that waited for it, unless the image covers it all.
+    void takeCanvasBack(bool covered);
+    void forgetHandedOver();
     bool cancelled() const;
 
     // The image descriptor after its separator: position, size, flags.
@@ -205,6 +217,11 @@ private:
     int m_width = 0;
     int m_height = 0;
     PixelBuffer m_canvas;
+    // Where the canvas stands since exchangeCanvas(): m_canvas holds an
+    // earlier frame meanwhile, and the last image's disposal waits.
+    const std::uint32_t *m_handedOver = nullptr;
+    Disposal m_waitingDisposal = Disposal::Keep;
+    GifRect m_waitingArea;
     std::vector<std::uint32_t> m_saved; // what the last image covered, for "restore to previous"
     std::vector<std::uint8_t> m_data; // the current image's LZW data
     int m_codeSize = 0;

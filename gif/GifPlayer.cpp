@@ -84,7 +84,8 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status)
         m_decoder->close();
         return GifDecoder::Status::CanvasTooLarge;
     }
-    std::memcpy(m_frame.data(), m_decoder->pixels(), count * sizeof(std::uint32_t));
+    if (!m_decoder->exchangeCanvas(m_frame))
+        std::memcpy(m_frame.data(), m_decoder->pixels(), count * sizeof(std::uint32_t));
     m_loaded = true;
     m_width = m_decoder->width();
     m_height = m_decoder->height();
@@ -478,13 +479,18 @@ bool GifPlayer::takeNext(GifRect *changed)
 
 GifRect GifPlayer::takeAhead()
 {
-    // The thread waits for work: the decoder's canvas holds still.
+    // The thread waits for work: the decoder's canvas holds still. A whole
+    // canvas is exchanged for the frame's buffer, not copied: the decoder
+    // copies it back only if the next image leaves some of it.
     const GifRect changed = m_aheadChanged;
-    const std::uint32_t *source = m_decoder->pixels();
-    for (int y = changed.y; y < changed.bottom(); ++y) {
-        const std::size_t offset = std::size_t(y) * std::size_t(m_width) + std::size_t(changed.x);
-        std::memcpy(m_frame.data() + offset, source + offset,
-            std::size_t(changed.width) * sizeof(std::uint32_t));
+    if (changed != GifRect { 0, 0, m_width, m_height } || !m_decoder->exchangeCanvas(m_frame)) {
+        const std::uint32_t *source = m_decoder->pixels();
+        for (int y = changed.y; y < changed.bottom(); ++y) {
+            const std::size_t offset
+                = std::size_t(y) * std::size_t(m_width) + std::size_t(changed.x);
+            std::memcpy(m_frame.data() + offset, source + offset,
+                std::size_t(changed.width) * sizeof(std::uint32_t));
+        }
     }
     m_frameIndex = m_aheadIndex;
     m_delayMs = m_aheadDelay;
@@ -497,8 +503,9 @@ GifRect GifPlayer::takeAhead()
 
 void GifPlayer::takeComposed()
 {
-    std::memcpy(m_frame.data(), m_decoder->pixels(),
-        std::size_t(m_width) * std::size_t(m_height) * sizeof(std::uint32_t));
+    if (!m_decoder->exchangeCanvas(m_frame))
+        std::memcpy(m_frame.data(), m_decoder->pixels(),
+            std::size_t(m_width) * std::size_t(m_height) * sizeof(std::uint32_t));
     m_frameIndex = m_aheadIndex;
     m_delayMs = m_aheadDelay;
     ++m_framesShown;

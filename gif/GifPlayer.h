@@ -63,7 +63,8 @@ public:
     int width() const { return m_width; }
     int height() const { return m_height; }
     // The frame on show, 0xAARRGGBB premultiplied, width() * height();
-    // transparent until the first frame is taken.
+    // transparent until the first frame is taken. Read it again after each
+    // frame taken: a whole new frame comes in other memory.
     const std::uint32_t *pixels() const { return m_frame.data(); }
     // Shown frames since load, and the index of the shown one in its pass.
     long long framesShown() const { return m_framesShown; }

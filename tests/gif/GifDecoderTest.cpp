@@ -227,6 +227,7 @@ void GifDecoderTest::suiteFramesMatch_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QList<int>>("delays");
     QTest::addColumn<int>("loopCount");
+    QTest::addColumn<bool>("handOver");
 
     const QList<int> second = { 1000, 1000, 1000, 1000 };
     for (const char *name : { "animated_loop", "animated_loop_interlaced",
@@ -235,17 +236,25 @@ void GifDecoderTest::suiteFramesMatch_data()
              "animated_transparent_frame_restorebackground_loop",
              "animated_transparent_frame_restoreprev_loop",
              "animated_transparent_loop_frames_out_of_bounds",
-             "animated_transparent_restoreprev_loop" })
-        QTest::newRow(name) << QString::fromLatin1(name) << second << 0;
-    QTest::newRow("animated_loop_variable_delay") << QStringLiteral("animated_loop_variable_delay")
-                                                  << QList<int> { 1000, 1000, 100, 1000 } << 0;
+             "animated_transparent_restoreprev_loop" }) {
+        QTest::newRow(name) << QString::fromLatin1(name) << second << 0 << false;
+        // As the player takes whole frames: every disposal and transparent
+        // pixel must find the canvas where it was handed.
+        QTest::addRow("%s, canvas handed over", name)
+            << QString::fromLatin1(name) << second << 0 << true;
+    }
+    QTest::newRow("animated_loop_variable_delay")
+        << QStringLiteral("animated_loop_variable_delay") << QList<int> { 1000, 1000, 100, 1000 }
+        << 0 << false;
     QTest::newRow("animated_noloop")
-        << QStringLiteral("animated_noloop") << second << GifDecoder::NoLoopExtension;
+        << QStringLiteral("animated_noloop") << second << GifDecoder::NoLoopExtension << false;
     // A still image without a control extension gets the short-delay default.
-    QTest::newRow("static_nontransparent") << QStringLiteral("static_nontransparent")
-                                           << QList<int> { 100 } << GifDecoder::NoLoopExtension;
-    QTest::newRow("static_transparent") << QStringLiteral("static_transparent")
-                                        << QList<int> { 100 } << GifDecoder::NoLoopExtension;
+    QTest::newRow("static_nontransparent")
+        << QStringLiteral("static_nontransparent") << QList<int> { 100 }
+        << GifDecoder::NoLoopExtension << false;
+    QTest::newRow("static_transparent")
+        << QStringLiteral("static_transparent") << QList<int> { 100 } << GifDecoder::NoLoopExtension
+        << false;
 }
 
 void GifDecoderTest::suiteFramesMatch()
@@ -253,16 +262,25 @@ void GifDecoderTest::suiteFramesMatch()
     QFETCH(QString, name);
     QFETCH(QList<int>, delays);
     QFETCH(int, loopCount);
+    QFETCH(bool, handOver);
 
     GifDecoder decoder;
     QCOMPARE(decoder.open(QFile::encodeName(suitePath(name + ".gif")).toStdString()), Status::Ok);
     QCOMPARE(decoder.width(), 100);
     QCOMPARE(decoder.height(), 100);
 
+    vimbrel::PixelBuffer held;
+    QVERIFY(held.reset(100 * 100));
     QImage previous;
     for (int frame = 0; frame < delays.size(); ++frame) {
         if (frame > 0)
             QCOMPARE(decoder.decodeNext(), Status::Ok);
+        if (handOver) {
+            // What the decoder gets in exchange holds nothing of the GIF.
+            std::fill(held.data(), held.data() + held.size(), 0xff123456u);
+            QVERIFY(decoder.exchangeCanvas(held));
+            QCOMPARE(decoder.pixels(), held.data());
+        }
         QCOMPARE(decoder.frameIndex(), frame);
         const QString expectedPath = delays.size() == 1
             ? suitePath(QStringLiteral("frames/%1.png").arg(name))

@@ -91,7 +91,7 @@ private:
     void placeSurface();
     void paintSurfaceArea(QPainter &painter, const QRect &area);
     void tellFrameInfo();
-    // The player's pixels, not a copy: valid until the player loads again.
+    // The player's pixels, not a copy: valid until it takes another frame.
     QImage playerFrame() const;
 
     QString m_path;
