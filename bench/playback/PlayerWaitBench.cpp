@@ -23,9 +23,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -203,6 +205,24 @@ int main(int argc, char **argv)
     std::printf("  %-58s %7.1f ms   (load average %.1f on %ld cores)\n",
         "nothing asked, 2 s (the machine's own share)", noise, load[0],
         ::sysconf(_SC_NPROCESSORS_ONLN));
+
+    // What a cold read costs the probe when the window has no part in it:
+    // on a virtual machine the first one in a run can hold back the event
+    // loop's own timer by more than a frame.
+    evict(big);
+    std::atomic<bool> counted { false };
+    std::thread reader;
+    const double coldNoise = probe.longestGap(
+        [&] {
+            reader = std::thread([&] {
+                vimbrel::GifDecoder::countImages(BenchGifs::native(big));
+                counted = true;
+            });
+        },
+        [&] { return counted.load(); });
+    reader.join();
+    std::printf(
+        "  %-58s %7.1f ms\n", "nothing asked, a cold count on another thread (machine)", coldNoise);
 
     play(big, 300);
     evict(big);
