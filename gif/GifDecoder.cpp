@@ -4,6 +4,10 @@
 
 #include <gif_lib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -198,7 +202,26 @@ namespace {
         const std::uint32_t *palette, int transparent)
     {
         if (transparent < 0) {
-            for (int x = 0; x < count; ++x)
+            int x = 0;
+#ifdef __SSE2__
+            // Streamed past the caches: a row of a large canvas is not read
+            // again before the frame is shown, and a plain store would first
+            // read every line it writes.
+            while (x < count && (reinterpret_cast<std::uintptr_t>(out + x) & 15) != 0) {
+                out[x] = palette[indices[x]];
+                ++x;
+            }
+            for (; x + 4 <= count; x += 4) {
+                const __m128i four
+                    = _mm_set_epi32(int(palette[indices[x + 3]]), int(palette[indices[x + 2]]),
+                        int(palette[indices[x + 1]]), int(palette[indices[x]]));
+                _mm_stream_si128(reinterpret_cast<__m128i *>(out + x), four);
+            }
+            // Streamed stores are ordered only by a fence: another thread
+            // takes the canvas next.
+            _mm_sfence();
+#endif
+            for (; x < count; ++x)
                 out[x] = palette[indices[x]];
         } else {
             for (int x = 0; x < count; ++x) {
