@@ -3,8 +3,8 @@
 """The Windows installer and the installed program, under Wine.
 
 Usage (through wine-run.sh --host, which prepares the Wine prefix and the X
-server): wine_installed.py {installer|running|smoke|drives|portable} PACKAGE VERSION ARTEFACT_FOLDER
-(PACKAGE: the installer, or the zip for drives and portable)
+server): wine_installed.py {installer|running|smoke|drives|portable|label} PACKAGE VERSION ARTEFACT_FOLDER
+(PACKAGE: the installer, or the zip for drives, portable and label)
 
 installer: a silent install puts the program, its libraries, a Start-menu
 entry, the Apps & features record and the "Open with" entries in place; a
@@ -24,6 +24,9 @@ drive of the folder the program was started in).
 portable: the zip holds the installed files less the uninstaller, in one
 folder; unpacked under a name with a blank and accented letters, the program
 there starts on a folder of GIFs, plays it, answers F1 and Alt+F4.
+label: the program from the zip, paused on a GIF larger than the preview
+frame, shows the frame's label over the GIF's foot and nothing of it over the
+frame's border.
 """
 
 import os
@@ -38,6 +41,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import (  # noqa: E402
     BLUE, CAPTION, CYAN, FAREWELL_TITLE, HELP_TITLE, LOAD_FAILURE_TITLE, MAGENTA, RED,
     RENAME_TITLE, E2EFailure, Session, WAIT, fail, poll)
+from vimbrel_e2e import solid_frames_gif  # noqa: E402
 
 PROGRAM_FOLDER = r"C:\Program Files\Vimbrel"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vimbrel"
@@ -398,6 +402,63 @@ def drives(s, version):
           "DRIVE1 stored as %r, the folder on show is on C:" % settings.get("DRIVE1"))
 
 
+def label(s, version):
+    """Paused, the label "Pause · n/N · ..." shows over the foot of a GIF
+    larger than the preview frame and paints nothing outside the part of the
+    frame the GIF showed in: the frame's border stays as it was."""
+    folder = unpack(s, version, r"C:\Outils")
+    colours = [RED, BLUE]
+    os.makedirs(s.folder, exist_ok=True)
+    with open(os.path.join(s.folder, "large.gif"), "wb") as out:
+        out.write(solid_frames_gif(300, colours, 30))
+    s.start_installed([s.windows_path(s.folder)], folder=folder)
+    window = s.wait_window(CAPTION, timeout=WAIT * 4)
+
+    # The GIF fills the frame's inside: where it shows is the inside.
+    def playing():
+        s.check_running()
+        shot = s.grab()
+        count, box = shot.find(RED)
+        return (shot, box) if count > 100 * 100 and not shot.find(BLUE)[0] else None
+
+    before, box = poll("the large GIF's red frame in the preview", playing, timeout=WAIT * 2)
+    left, top, right, bottom = box
+    s.screenshot("label-playing")
+    s.key(window, "space")
+    # A band across the label's lower half, clear of the GIF's edge.
+    band = (left + 4, bottom - 14, right - left - 7, 10)
+
+    def labelled():
+        shot = s.grab()
+        return shot if not shot.find(RED, band)[0] and not shot.find(BLUE, band)[0] else None
+
+    try:
+        shot = poll("the frame's label over the paused GIF", labelled, timeout=WAIT * 2)
+    except E2EFailure:
+        s.screenshot("label-hidden")
+        raise
+    s.screenshot("label-paused")
+    shades = {shot.pixel(x, y) for y in range(band[1], band[1] + band[3])
+              for x in range(band[0], band[0] + band[2])}
+    check(len(shades) >= 2, "the label's band is one flat colour: no text there")
+    middle = (left, (top + bottom) // 2, right - left + 1, 1)
+    check(shot.find(RED, middle)[0] + shot.find(BLUE, middle)[0] == right - left + 1,
+          "the GIF is not shown above the label")
+    # The border, and whatever lies around the frame, as before the pause.
+    outside = [(x, y) for x in range(left - 3, right + 4) for y in (bottom + 1, bottom + 2)]
+    outside += [(x, y) for x in (left - 2, left - 1, right + 1, right + 2)
+                for y in range(top, bottom + 1)]
+    changed = [(x, y) for x, y in outside if shot.pixel(x, y) != before.pixel(x, y)]
+    check(not changed, "the label paints outside the frame's inside, over its border, at %s"
+          % changed[:5])
+
+    s.key(window, "space")
+    poll("the GIF over the foot of the frame again",
+         lambda: s.grab().find(BLUE, band)[0] + s.grab().find(RED, band)[0] > 0,
+         timeout=WAIT * 2)
+    close_and_say_farewell(s, window)
+
+
 def portable(s, version):
     top = "Vimbrel-%s-win64" % version
     with zipfile.ZipFile(s.exe) as archive:
@@ -421,7 +482,7 @@ def portable(s, version):
 
 
 SCENARIOS = {"installer": installer, "running": running, "smoke": smoke, "drives": drives,
-             "portable": portable}
+             "portable": portable, "label": label}
 
 
 def main(argv):
