@@ -444,7 +444,14 @@ def label(s, version):
     middle = (left, (top + bottom) // 2, right - left + 1, 1)
     check(shot.find(RED, middle)[0] + shot.find(BLUE, middle)[0] == right - left + 1,
           "the GIF is not shown above the label")
-    # The border, and whatever lies around the frame, as before the pause.
+    # The frame's border, where the GIF shows too, stays the GIF's beside
+    # and under the label: the label keeps to the frame's inside.
+    rows = range(band[1], band[1] + band[3])
+    edges = [(x, y) for x in (left, right) for y in rows]
+    edges += [(x, bottom) for x in range(band[0], band[0] + band[2])]
+    covered = [(x, y) for x, y in edges if shot.pixel(x, y) not in (RED, BLUE)]
+    check(not covered, "the label paints over the frame's border at %s" % covered[:5])
+    # Whatever lies around the frame, as before the pause.
     outside = [(x, y) for x in range(left - 3, right + 4) for y in (bottom + 1, bottom + 2)]
     outside += [(x, y) for x in (left - 2, left - 1, right + 1, right + 2)
                 for y in range(top, bottom + 1)]
