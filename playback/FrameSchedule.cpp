@@ -128,9 +128,11 @@ void FrameSchedule::setPaused(bool paused)
         const std::string path = m_path;
         const double speed = m_speed;
         load(path);
-        setSpeed(speed);
+        // The view is cleared before anything of the new pass shows: its
+        // first frame may be decoded already when the speed is set again.
         if (m_presenter)
             m_presenter->repaintAll();
+        setSpeed(speed);
         wake();
         emit frameShown();
         return;
