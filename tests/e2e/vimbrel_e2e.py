@@ -487,20 +487,8 @@ def frame_label(s):
     poll("the GIF over the whole foot of the preview frame", covered)
     s.key(window, "space")
 
-    def labelled():
-        shot = s.grab()
-        return shot if gif_in_band(shot) == 0 else None
-
-    try:
-        shot = poll("the frame's label over the paused GIF", labelled)
-    except E2EFailure:
-        s.screenshot("label-hidden")
-        raise
-    s.screenshot("paused-label")
-    # Text on its background, and the GIF still shown above the label.
-    shades = {shot.pixel(px_, py_) for py_ in range(band[1], band[1] + band[3])
-              for px_ in range(band[0], band[0] + band[2])}
-    check(len(shades) >= 2, "the label's band is one flat colour: no text there")
+    shot = wait_label(s, band, colours)
+    # The GIF still shown above the label.
     above = (x + 4, y + height // 2, width - 8, 1)
     check(sum(shot.find(colour, above)[0] for colour in colours) == width - 8,
           "the GIF is not shown above the label")
@@ -512,6 +500,27 @@ def frame_label(s):
     s.key(window, "space")
     poll("the GIF over the foot of the preview frame again", covered)
     quit_by_menu(s, window)
+
+
+def wait_label(s, band, colours, timeout=WAIT):
+    """Waits until the frame's label hides the GIF of `colours` in `band`, a
+    band across the label, and checks that it holds text there; returns
+    the screenshot."""
+
+    def labelled():
+        shot = s.grab()
+        return shot if not any(shot.find(colour, band)[0] for colour in colours) else None
+
+    try:
+        shot = poll("the frame's label over the paused GIF", labelled, timeout=timeout)
+    except E2EFailure:
+        s.screenshot("label-hidden")
+        raise
+    s.screenshot("paused-label")
+    shades = {shot.pixel(x, y) for y in range(band[1], band[1] + band[3])
+              for x in range(band[0], band[0] + band[2])}
+    check(len(shades) >= 2, "the label's band is one flat colour: no text there")
+    return shot
 
 
 def first_run_without_settings(s):

@@ -41,7 +41,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import (  # noqa: E402
     BLUE, CAPTION, CYAN, FAREWELL_TITLE, HELP_TITLE, LOAD_FAILURE_TITLE, MAGENTA, RED,
     RENAME_TITLE, E2EFailure, Session, WAIT, fail, poll)
-from vimbrel_e2e import solid_frames_gif  # noqa: E402
+from vimbrel_e2e import solid_frames_gif, wait_label  # noqa: E402
 
 PROGRAM_FOLDER = r"C:\Program Files\Vimbrel"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vimbrel"
@@ -427,20 +427,7 @@ def label(s, version):
     s.key(window, "space")
     # A band across the label's lower half, clear of the GIF's edge.
     band = (left + 4, bottom - 14, right - left - 7, 10)
-
-    def labelled():
-        shot = s.grab()
-        return shot if not shot.find(RED, band)[0] and not shot.find(BLUE, band)[0] else None
-
-    try:
-        shot = poll("the frame's label over the paused GIF", labelled, timeout=WAIT * 2)
-    except E2EFailure:
-        s.screenshot("label-hidden")
-        raise
-    s.screenshot("label-paused")
-    shades = {shot.pixel(x, y) for y in range(band[1], band[1] + band[3])
-              for x in range(band[0], band[0] + band[2])}
-    check(len(shades) >= 2, "the label's band is one flat colour: no text there")
+    shot = wait_label(s, band, colours, timeout=WAIT * 2)
     middle = (left, (top + bottom) // 2, right - left + 1, 1)
     check(shot.find(RED, middle)[0] + shot.find(BLUE, middle)[0] == right - left + 1,
           "the GIF is not shown above the label")
@@ -461,8 +448,7 @@ def label(s, version):
 
     s.key(window, "space")
     poll("the GIF over the foot of the frame again",
-         lambda: s.grab().find(BLUE, band)[0] + s.grab().find(RED, band)[0] > 0,
-         timeout=WAIT * 2)
+         lambda: any(s.grab().find(colour, band)[0] for colour in colours), timeout=WAIT * 2)
     close_and_say_farewell(s, window)
 
 
