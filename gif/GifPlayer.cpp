@@ -84,8 +84,7 @@ GifDecoder::Status GifPlayer::afterOpen(GifDecoder::Status status)
         m_decoder->close();
         return GifDecoder::Status::CanvasTooLarge;
     }
-    if (!m_decoder->exchangeCanvas(m_frame))
-        std::memcpy(m_frame.data(), m_decoder->pixels(), count * sizeof(std::uint32_t));
+    takeWholeCanvas();
     m_loaded = true;
     m_width = m_decoder->width();
     m_height = m_decoder->height();
@@ -479,11 +478,11 @@ bool GifPlayer::takeNext(GifRect *changed)
 
 GifRect GifPlayer::takeAhead()
 {
-    // The thread waits for work: the decoder's canvas holds still. A whole
-    // canvas is exchanged for the frame's buffer, not copied: the decoder
-    // copies it back only if the next image leaves some of it.
+    // The thread waits for work: the decoder's canvas holds still.
     const GifRect changed = m_aheadChanged;
-    if (changed != GifRect { 0, 0, m_width, m_height } || !m_decoder->exchangeCanvas(m_frame)) {
+    if (changed == GifRect { 0, 0, m_width, m_height }) {
+        takeWholeCanvas();
+    } else {
         const std::uint32_t *source = m_decoder->pixels();
         for (int y = changed.y; y < changed.bottom(); ++y) {
             const std::size_t offset
@@ -501,11 +500,19 @@ GifRect GifPlayer::takeAhead()
     return changed;
 }
 
+// The canvas is exchanged for the frame's buffer, not copied: the decoder
+// copies it back only if the next image leaves some of it.
+void GifPlayer::takeWholeCanvas()
+{
+    const std::size_t canvas = std::size_t(m_decoder->width()) * std::size_t(m_decoder->height());
+    if (!m_decoder->exchangeCanvas(m_frame) && m_decoder->pixels())
+        std::memcpy(m_frame.data(), m_decoder->pixels(),
+            std::min(canvas, m_frame.size()) * sizeof(std::uint32_t));
+}
+
 void GifPlayer::takeComposed()
 {
-    if (!m_decoder->exchangeCanvas(m_frame))
-        std::memcpy(m_frame.data(), m_decoder->pixels(),
-            std::size_t(m_width) * std::size_t(m_height) * sizeof(std::uint32_t));
+    takeWholeCanvas();
     m_frameIndex = m_aheadIndex;
     m_delayMs = m_aheadDelay;
     ++m_framesShown;

@@ -144,6 +144,8 @@ private:
     // Shows the frame decoded ahead and lets the thread decode the next one;
     // called with m_mutex held and m_ahead Ready.
     GifRect takeAhead();
+    // The decoder's whole canvas becomes the frame on show.
+    void takeWholeCanvas();
     void takeComposed();
     // The frame `steps` back from the one on show, or -1 for none.
     int backTarget(int steps) const;
